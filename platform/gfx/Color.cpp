@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {
@@ -128,4 +129,55 @@ int NearestColorIndex(const TRGBQuad* entries, int count, TColor color) {
         }
     }
     return best;
+}
+
+const TIntegerIdents& ColorIdents() {
+    static const TIntegerIdents idents{
+        "TColor",
+        {{clBlack, "clBlack"},
+         {clMaroon, "clMaroon"},
+         {clGreen, "clGreen"},
+         {clOlive, "clOlive"},
+         {clNavy, "clNavy"},
+         {clPurple, "clPurple"},
+         {clTeal, "clTeal"},
+         {clGray, "clGray"},
+         {clSilver, "clSilver"},
+         {clRed, "clRed"},
+         {clLime, "clLime"},
+         {clYellow, "clYellow"},
+         {clBlue, "clBlue"},
+         {clFuchsia, "clFuchsia"},
+         {clAqua, "clAqua"},
+         {clWhite, "clWhite"},
+         {clNone, "clNone"},
+         {clDefault, "clDefault"},
+         {clScrollBar, "clScrollBar"},
+         {clBackground, "clBackground"},
+         {clActiveCaption, "clActiveCaption"},
+         {clInactiveCaption, "clInactiveCaption"},
+         {clMenu, "clMenu"},
+         {clWindow, "clWindow"},
+         {clWindowFrame, "clWindowFrame"},
+         {clMenuText, "clMenuText"},
+         {clWindowText, "clWindowText"},
+         {clCaptionText, "clCaptionText"},
+         {clActiveBorder, "clActiveBorder"},
+         {clInactiveBorder, "clInactiveBorder"},
+         {clAppWorkSpace, "clAppWorkSpace"},
+         {clHighlight, "clHighlight"},
+         {clHighlightText, "clHighlightText"},
+         {clBtnFace, "clBtnFace"},
+         {clBtnShadow, "clBtnShadow"},
+         {clGrayText, "clGrayText"},
+         {clBtnText, "clBtnText"},
+         {clInactiveCaptionText, "clInactiveCaptionText"},
+         {clBtnHighlight, "clBtnHighlight"},
+         {cl3DDkShadow, "cl3DDkShadow"},
+         {cl3DLight, "cl3DLight"},
+         {clInfoText, "clInfoText"},
+         {clInfoBk, "clInfoBk"}},
+        {},
+        {}};
+    return idents;
 }
