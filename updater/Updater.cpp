@@ -304,9 +304,20 @@ bool TUpdater::FinishPackage() {
     auto record = [&] {
         TIniFile(FProgramFolder + "update.ini").WriteString("Version", FPackage.Name, FPackage.Version);
     };
-    if (FPackage.Exclusive &&
-        FView->Confirm(Text("RunInstall", "Chcete spustit instalaci nové verze? Pokud ano, tento program bude před "
-                                          "spuštěním instalace automaticky ukončen."))) {
+    if (FPackage.Exclusive) {
+        if (!FView->Confirm(Text("RunInstall", "Chcete spustit instalaci nové verze? Pokud ano, tento program bude "
+                                               "před spuštěním instalace automaticky ukončen."))) {
+            // Declined, nothing is installed: unrecorded, the next run offers
+            // it again, and meanwhile the user knows where it waits.
+            const AnsiString saved =
+                LangFormat("InstallerSaved",
+                           "Instalace nebyla spuštěna. Instalační soubor %s je uložen ve složce %s; aktualizace "
+                           "jej nabídne znovu při příštím spuštění.",
+                           ExtractFileName(target), ExcludeTrailingPathDelimiter(ExtractFilePath(target)));
+            FView->SetStatus(saved);
+            FView->ShowInfo(saved);
+            return false;
+        }
         if (!StartPackage(target, FPackage.Params)) return false;
         record();
         FView->CloseMain();

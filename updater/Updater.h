@@ -20,6 +20,8 @@
 //   running     HttpError                   -> idle (busy cleared)
 //   running     an exception in a handler   -> idle (busy cleared, the reason shown)
 //   running     exclusive installer started -> the program closes
+//   running     exclusive installer declined -> finished (busy stays, version
+//                                              unrecorded, where the file was saved shown)
 // A finished run needs a new description fetch before the next one.
 //
 // A package is streamed into a temporary file beside its target as it

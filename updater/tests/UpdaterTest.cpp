@@ -465,6 +465,36 @@ TEST_F(TUpdaterTest, AnExclusiveInstallerStartsWithItsParametersAndClosesTheUpda
     EXPECT_EQ("1.5", Installed("Setup2"));
 }
 
+TEST_F(TUpdaterTest, ADeclinedInstallerStaysUnrecordedSaysWhereItIsAndIsOfferedAgain) {
+    Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" +
+                  Package("Setup2", "client.zip", 3, "Exclusive=1\nRun=1\nOutputDir=Setup\nParams=/S\n");
+    Fetch();
+    View.Answers = {false};
+    Run();
+    EXPECT_EQ(1u, View.Questions.size());
+    // Neither the installer nor the file as a plain program was started.
+    EXPECT_TRUE(Launched.empty());
+    const AnsiString saved = "Instalace nebyla spuštěna. Instalační soubor client.zip je uložen ve složce " + Folder +
+                             "Setup; aktualizace jej nabídne znovu při příštím spuštění.";
+    EXPECT_EQ((std::vector<AnsiString>{saved}), View.Infos);
+    EXPECT_EQ(saved, View.Statuses.back());
+    EXPECT_TRUE(View.Errors.empty());
+    EXPECT_FALSE(View.Closed);
+    EXPECT_FALSE(View.Visible);
+    EXPECT_EQ("ZIP", ReadFileBytes(Folder + "Setup/client.zip"));
+    EXPECT_EQ("", Installed("Setup2"));
+
+    // The next run offers it again; agreed to, it starts and is recorded.
+    View = TRecordingView();
+    Fetch();
+    EXPECT_EQ((std::vector<AnsiString>{"Setup2 is new (1.50)", ""}), View.Lines);
+    View.Answers = {true};
+    Run();
+    EXPECT_EQ((std::vector<AnsiString>{Folder + "Setup/client.zip|/S"}), Launched);
+    EXPECT_TRUE(View.Closed);
+    EXPECT_EQ("1.5", Installed("Setup2"));
+}
+
 TEST_F(TUpdaterTest, TheLanguageComesFromTheClientsSettingsAndTheInstanceFromItsTitle) {
     EXPECT_EQ("OnlyOneSMS Vemlor", ClientInstanceName());
     EXPECT_EQ(Folder + "Lang\\english.lng", UpdaterLanguageFile(Folder));
