@@ -217,7 +217,7 @@ void TUpdater::NextPackage() {
     for (;; ++FIndex) {
         if (FIndex == static_cast<Integer>(FQueue->size())) {
             // A package refused on the way was not installed: no success to report.
-            if (!FRefused) FView->ShowInfo(Text("UpdateFinished", "Aktualizace byla úspěšně dokončena."));
+            if (!FRefused) Done(Text("UpdateFinished", "Aktualizace byla úspěšně dokončena."));
             return;
         }
         const TPrepared prepared = PreparePackage();
@@ -234,7 +234,7 @@ void TUpdater::NextPackage() {
     } catch (const EInetError& E) {
         // An address that cannot be used ends the run with the reason shown.
         FFile.reset();
-        FView->ShowError(E.Message());
+        Fail(E.Message());
         return;
     }
     FReceivedKB = 0;
@@ -259,7 +259,7 @@ TUpdater::TPrepared TUpdater::PreparePackage() {
     const AnsiString saveFailed = Text("SaveFailed", "Nelze uložit stažený instalační soubor.");
     // Names from the server may not lead out of the program folder.
     if (!IsPlainFileName(FPackage.FileName) || !IsSafeOutputDir(FPackage.OutputDir)) {
-        FView->ShowError(saveFailed);
+        Fail(saveFailed);
         return ppFailed;
     }
     FOutputDir = FPackage.OutputDir.empty() ? FProgramFolder : FProgramFolder + FPackage.OutputDir;
@@ -270,7 +270,7 @@ TUpdater::TPrepared TUpdater::PreparePackage() {
     try {
         FFile = std::make_unique<TAtomicFileWriter>(FOutputDir + FPackage.FileName);
     } catch (const Exception&) {
-        FView->ShowError(saveFailed);
+        Fail(saveFailed);
         return ppFailed;
     }
     return ppReady;
@@ -282,20 +282,20 @@ bool TUpdater::FinishPackage() {
     // The file goes unless it is committed below.
     std::unique_ptr<TAtomicFileWriter> file = std::move(FFile);
     if (FStoreFailed || !file) {
-        FView->ShowError(Text("SaveFailed", "Nelze uložit stažený instalační soubor."));
+        Fail(Text("SaveFailed", "Nelze uložit stažený instalační soubor."));
         return false;
     }
     const Integer status = FHttp->StatusCode();
     // An error page is no package, whatever its size.
     if (status < 200 || status > 299 || FStored != FPackage.Size) {
-        FView->ShowError(Text("WrongFileSize", "Stažený soubor je poškozen, spustťe aktualizaci znovu."));
+        Fail(Text("WrongFileSize", "Stažený soubor je poškozen, spustťe aktualizaci znovu."));
         return false;
     }
     const AnsiString target = file->FileName();
     try {
         file->Commit();
     } catch (const Exception&) {
-        FView->ShowError(Text("SaveFailed", "Nelze uložit stažený instalační soubor."));
+        Fail(Text("SaveFailed", "Nelze uložit stažený instalační soubor."));
         return false;
     }
     if (FPackage.Exclusive || FPackage.Run) SetExecutable(target);
@@ -314,8 +314,7 @@ bool TUpdater::FinishPackage() {
                            "Instalace nebyla spuštěna. Instalační soubor %s je uložen ve složce %s; aktualizace "
                            "jej nabídne znovu při příštím spuštění.",
                            ExtractFileName(target), ExcludeTrailingPathDelimiter(ExtractFilePath(target)));
-            FView->SetStatus(saved);
-            FView->ShowInfo(saved);
+            Done(saved);
             return false;
         }
         if (!StartPackage(target, FPackage.Params)) return false;
@@ -330,7 +329,7 @@ bool TUpdater::FinishPackage() {
 
 bool TUpdater::StartPackage(const AnsiString& FileName, const AnsiString& Params) {
     if (Launch(FileName, Params)) return true;
-    FView->ShowError(LangFormat("RunFailed", "Stažený soubor %s nelze spustit.", FileName));
+    Fail(LangFormat("RunFailed", "Stažený soubor %s nelze spustit.", FileName));
     return false;
 }
 
@@ -387,13 +386,28 @@ void TUpdater::EndRun(const std::exception& E) {
     FFile.reset();
     FHttp->OnRequestComplete = nullptr;
     FHttp->Abort();
+    Fail(E.what());
+}
+
+void TUpdater::Fail(const AnsiString& Message) {
     FView->HideProgress();
-    FView->ShowError(E.what());
+    // Set first, so that it is there behind the message and after it.
+    FView->SetStatus(Message);
+    FView->ShowError(Message);
+}
+
+void TUpdater::Done(const AnsiString& Message) {
+    FView->HideProgress();
+    FView->SetStatus(Message);
+    FView->ShowInfo(Message);
 }
 
 void TUpdater::HttpError(TObject*) {
     FBusy = false;
     FFile.reset();
+    // Left open, its Stop button and frozen count would stand for a download
+    // still under way.
+    FView->HideProgress();
     FView->SetStatus(FStop ? Text("DownloadStop", "Zastaveno uživatelem.")
                            : Text("DownloadFialed", "Chyba při stahování souboru."));
     FHttp->OnRequestComplete = nullptr;
@@ -403,6 +417,7 @@ void TUpdater::Stop() {
     FStop = true;
     FFile.reset();
     FView->HideProgress();
+    FView->SetStatus(Text("DownloadStop", "Zastaveno uživatelem."));
     FHttp->Abort();
 }
 

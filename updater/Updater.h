@@ -145,6 +145,10 @@ private:
     // What an exception escaping a handler leaves: the reason shown, the run
     // ended, the busy mark cleared.
     void EndRun(const std::exception& E);
+    // Every end of a run closes the progress window and leaves what happened
+    // in the status line, shown as an error or as information.
+    void Fail(const AnsiString& Message);
+    void Done(const AnsiString& Message);
 
     TAdvHttp* FHttp;
     TUpdaterView* FView;

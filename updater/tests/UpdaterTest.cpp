@@ -66,6 +66,7 @@ public:
 const AnsiString kWrongSize = "Stažený soubor je poškozen, spustťe aktualizaci znovu.";
 const AnsiString kSaveFailed = "Nelze uložit stažený instalační soubor.";
 const AnsiString kFinished = "Aktualizace byla úspěšně dokončena.";
+const AnsiString kFailed = "Chyba při stahování souboru.";
 const AnsiString kNoDescription = "Nepodařilo se stahnout aktualizační soubor, zkontrolujte nastavení";
 
 class TUpdaterTest : public ::testing::Test {
@@ -103,6 +104,11 @@ protected:
         Server.ServeGated("/pkg/cut.zip", 50000, 20000, true);
         Server.ServeGated("/pkg/slow.zip", 50000, 20000);
         Server.ServeDrip("/pkg/drip.zip", 100000);
+        Server.ServeDrip("/pkg/dropped.zip", 100000, 10);
+        Server.ServeShort("/pkg/short.zip", 500000, 80 * 1024);
+        s.Get("/pkg/loop.zip", [this](const httplib::Request&, httplib::Response& Res) {
+            Res.set_redirect(Server.Url("/pkg/loop.zip"));
+        });
         Server.Start();
         Server.Gate().Close();
 
@@ -208,6 +214,8 @@ TEST_F(TUpdaterTest, ClosesTheClientThenFetchesShowsDownloadsAndInstallsTwoPacka
 
     Run();
     EXPECT_EQ((std::vector<AnsiString>{kFinished}), View.Infos);
+    EXPECT_EQ(kFinished, View.Statuses.back());
+    EXPECT_FALSE(View.Visible);
     EXPECT_TRUE(View.Errors.empty());
     EXPECT_EQ((std::vector<AnsiString>{"plugin.sh", "client.zip"}), View.Shown);
     // At least a notice per 16 KB piece of the first package, then one for the second.
@@ -249,6 +257,7 @@ TEST_F(TUpdaterTest, ShortErrorPageAndOverlongBodiesAreRefusedUnsaved) {
         Fetch();
         Run();
         EXPECT_EQ((std::vector<AnsiString>{kWrongSize}), View.Errors);
+        EXPECT_EQ(kWrongSize, View.Statuses.back());
         EXPECT_FALSE(FileExists(Folder + c.File));
         EXPECT_EQ("", Installed("Client"));
         EXPECT_FALSE(View.Visible);
@@ -386,6 +395,37 @@ TEST_F(TUpdaterTest, ARedirectIsFollowedAndATruncatedBodyFailsTheRun) {
     EXPECT_TRUE(View.Errors.empty());
 }
 
+TEST_F(TUpdaterTest, EveryFailedDownloadClosesTheProgressWindowAndSaysSoInTheStatus) {
+    // A redirect loop; a proxy announcing 500,000 bytes that closes after
+    // 80 KB; a server that drips and then drops the connection.
+    for (const AnsiString file : {"loop.zip", "short.zip", "dropped.zip"}) {
+        SCOPED_TRACE(file);
+        View = TRecordingView();
+        Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Client", file, 500000);
+        Fetch();
+        View.OnProgress = [this] { Server.Drip().Release(); };
+        Run();
+        EXPECT_EQ((std::vector<AnsiString>{file}), View.Shown);
+        EXPECT_FALSE(View.Visible);
+        EXPECT_EQ(kFailed, View.Statuses.back());
+        EXPECT_FALSE(Updater->Busy());
+        EXPECT_FALSE(FileExists(Folder + file));
+        EXPECT_TRUE(TempFiles(Folder).empty());
+        EXPECT_EQ("", Installed("Client"));
+    }
+
+    // The server goes away in the middle of the body.
+    View = TRecordingView();
+    Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Slow", "cut.zip", 50000);
+    Fetch();
+    View.OnProgress = [this] { Server.Stop(); };
+    Run();
+    EXPECT_FALSE(View.Visible);
+    EXPECT_EQ(kFailed, View.Statuses.back());
+    EXPECT_FALSE(FileExists(Folder + "cut.zip"));
+    EXPECT_TRUE(TempFiles(Folder).empty());
+}
+
 TEST_F(TUpdaterTest, StopEndsTheDownloadQuietlyAndTheCommandWaitsForANewDescription) {
     Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Slow", "slow.zip", 50000);
     Updater->StartUpdate();  // before any description: nothing
@@ -411,6 +451,7 @@ TEST_F(TUpdaterTest, StopEndsTheDownloadQuietlyAndTheCommandWaitsForANewDescript
     EXPECT_TRUE(Updater->StopMark());
     EXPECT_FALSE(View.Visible);
     EXPECT_TRUE(View.Ended() == false);
+    EXPECT_EQ("Zastaveno uživatelem.", View.Statuses.back());
     EXPECT_FALSE(FileExists(Folder + "slow.zip"));
     EXPECT_TRUE(TempFiles(Folder).empty());
 }
@@ -516,7 +557,9 @@ TEST_F(TUpdaterTest, APackageOverTheFileSizeLimitIsReportedAndTheUpdaterLivesOn)
             limit.rlim_cur = 16 * 1024;
             setrlimit(RLIMIT_FSIZE, &limit);
             Run();
-            _exit(View.Errors == std::vector<AnsiString>{kSaveFailed} ? 0 : 1);
+            const bool said = View.Errors == std::vector<AnsiString>{kSaveFailed} &&
+                              View.Statuses.back() == kSaveFailed && !View.Visible;
+            _exit(said ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(FileExists(Folder + "plugin.sh"));

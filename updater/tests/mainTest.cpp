@@ -27,8 +27,8 @@ void RunUntil(F Condition) {
 
 const AnsiString kAppExists =
     "Před provedením aktualizace je nutné ukončit hlavní aplikaci, kliknutím na OK ji zavřete.";
-const AnsiString kWrongSize = "Stažený soubor je poškozen, spustťe aktualizaci znovu.";
 const AnsiString kSaveFailed = "Nelze uložit stažený instalační soubor.";
+const AnsiString kWrongSize = "Stažený soubor je poškozen, spustťe aktualizaci znovu.";
 const AnsiString kFinished = "Aktualizace byla úspěšně dokončena.";
 
 // The updater's three windows as the program creates them, over a program
@@ -285,15 +285,15 @@ TEST_F(TfUpdateTest, EachFailingDownloadEndsAsTheUserIsToldAndRecordsNothing) {
         const char* Name;
         AnsiString Section;
         AnsiString Message;  // the dialog the run ends with, or none
-        AnsiString Status;   // the status line afterwards
+        AnsiString Status;   // the status line afterwards, which says what happened
         AnsiString Saved;    // the file that must (not) exist
     };
     const TCase cases[] = {
-        {"wrong size", Package("A", "client.zip", 4), kWrongSize, "", "client.zip"},
-        {"404", Package("B", "missing.zip", 3), kWrongSize, "", "missing.zip"},
-        {"bad name", Package("C", "../evil.sh", 3), kSaveFailed, "", "../evil.sh"},
+        {"wrong size", Package("A", "client.zip", 4), kWrongSize, kWrongSize, "client.zip"},
+        {"404", Package("B", "missing.zip", 3), kWrongSize, kWrongSize, "missing.zip"},
+        {"bad name", Package("C", "../evil.sh", 3), kSaveFailed, kSaveFailed, "../evil.sh"},
         {"truncated", Package("D", "cut.zip", 50000), "", "Chyba při stahování souboru.", "cut.zip"},
-        {"stop", Package("E", "plugin.sh", 40000), "", "", "plugin.sh"},
+        {"stop", Package("E", "plugin.sh", 40000), "", "Zastaveno uživatelem.", "plugin.sh"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -307,7 +307,7 @@ TEST_F(TfUpdateTest, EachFailingDownloadEndsAsTheUserIsToldAndRecordsNothing) {
         if (!c.Message.empty()) {
             RunUntil([&] { return answerer.Pending() == 0; });
             EXPECT_EQ((std::vector<AnsiString>{c.Message}), Messages);
-        } else if (!c.Status.empty()) {
+        } else if (c.Section[1] == 'D') {
             RunUntil([&] { return fDownLoad->ProgressBar1->Position() > 0; });
             Server.Gate().Open();
             RunUntil([&] { return !Status().empty(); });
@@ -329,10 +329,9 @@ TEST_F(TfUpdateTest, EachFailingDownloadEndsAsTheUserIsToldAndRecordsNothing) {
             EXPECT_TRUE(fUpdate->Updater()->StopMark());
         }
         EXPECT_EQ(c.Status, Status());
-        // A failed transfer leaves the progress window to the user.
-        if (c.Status.empty()) {
-            EXPECT_FALSE(fDownLoad->Visible());
-        }
+        // Whatever ended the run, no progress window stays with a Stop
+        // button for a download that is over.
+        EXPECT_FALSE(fDownLoad->Visible());
         EXPECT_FALSE(FileExists(Folder + c.Saved));
         EXPECT_EQ("", Installed(c.Section.substr(1, 1)));
         if (c.Message == kSaveFailed) {

@@ -119,12 +119,26 @@ public:
         });
     }
 
+    // A body that announces Announced bytes and sends only the first Sent
+    // before the connection closes, as a proxy that gives up does.
+    void ServeShort(const std::string& Path, std::size_t Announced, std::size_t Sent) {
+        FServer.Get(Path, [Announced, Sent](const httplib::Request&, httplib::Response& Res) {
+            Res.set_content_provider(Announced, "application/octet-stream",
+                [Sent](size_t Offset, size_t, httplib::DataSink& Sink) {
+                    if (Offset >= Sent) return false;
+                    const std::string body = Pattern(Sent);
+                    return Sink.write(body.data() + Offset, Sent - Offset);
+                });
+        });
+    }
+
     // A body of Size bytes (announced) sent 2 bytes a piece, a piece per
-    // Drip().Release().
-    void ServeDrip(const std::string& Path, std::size_t Size) {
-        FServer.Get(Path, [this, Size](const httplib::Request&, httplib::Response& Res) {
+    // Drip().Release(); the connection drops once DropAt bytes are out.
+    void ServeDrip(const std::string& Path, std::size_t Size, std::size_t DropAt = std::string::npos) {
+        FServer.Get(Path, [this, Size, DropAt](const httplib::Request&, httplib::Response& Res) {
             Res.set_content_provider(Size, "application/octet-stream",
-                [this, Size](size_t Offset, size_t, httplib::DataSink& Sink) {
+                [this, Size, DropAt](size_t Offset, size_t, httplib::DataSink& Sink) {
+                    if (Offset >= DropAt) return false;
                     Drip().Take();
                     std::string piece;
                     for (size_t i = Offset; i < Size && i < Offset + 2; ++i) piece += static_cast<char>('a' + i % 26);
