@@ -144,6 +144,16 @@ void TUpdater::UpdateInfoReceived(TObject*) {
                                   "Nepodařilo se stahnout aktualizační soubor, zkontrolujte nastavení"));
             return;
         }
+        // Cut off on its way in, it is no description at all; refused before
+        // it replaces the one in hand, on disk or in memory.
+        if (FHttp->ResponseBody()->Size() > static_cast<Int64>(kMaxDescription)) {
+            const AnsiString refused =
+                LangFormat("InfoTooLarge", "Popis aktualizace je větší než povolených %d KB, nebyl uložen.",
+                           static_cast<Integer>(kMaxDescription / 1024));
+            FView->SetStatus(refused);
+            FView->ShowError(refused);
+            return;
+        }
         try {
             WriteFileAtomic(FProgramFolder + "update.dat", Body(*FHttp));
         } catch (const Exception& E) {
@@ -256,12 +266,27 @@ TUpdater::TPrepared TUpdater::PreparePackage() {
                          "Balíček „%s“ nemá v popisu aktualizace platnou velikost, nebude stažen.", FPackage.Name));
         return ppRefused;
     }
-    const AnsiString saveFailed = Text("SaveFailed", "Nelze uložit stažený instalační soubor.");
-    // Names from the server may not lead out of the program folder.
-    if (!IsPlainFileName(FPackage.FileName) || !IsSafeOutputDir(FPackage.OutputDir)) {
-        Fail(saveFailed);
-        return ppFailed;
+    if (FPackage.FileName.empty()) {
+        Refuse(NamedText("NoPackageFile", "Balíček „%s“ nemá v popisu aktualizace název souboru, nebude stažen.",
+                         FPackage.Name));
+        return ppRefused;
     }
+    // Names from the server may not lead out of the program folder. The
+    // user is told what the server named, not that a save failed: nothing
+    // was tried.
+    if (!IsPlainFileName(FPackage.FileName) || !IsSafeOutputDir(FPackage.OutputDir)) {
+        const bool dirSafe = IsSafeOutputDir(FPackage.OutputDir);
+        const AnsiString folder = dirSafe && !FPackage.OutputDir.empty() ? FProgramFolder + FPackage.OutputDir
+                                                                        : FProgramFolder;
+        const AnsiString named =
+            FPackage.OutputDir.empty() ? FPackage.FileName : FPackage.OutputDir + "/" + FPackage.FileName;
+        Refuse(LangFormat("FileOutsideFolder",
+                          "Server uvádí pro balíček „%s“ soubor „%s“, který leží mimo složku %s; balíček nebude "
+                          "stažen.",
+                          FPackage.Name, named, ExcludeTrailingPathDelimiter(folder)));
+        return ppRefused;
+    }
+    const AnsiString saveFailed = Text("SaveFailed", "Nelze uložit stažený instalační soubor.");
     FOutputDir = FPackage.OutputDir.empty() ? FProgramFolder : FProgramFolder + FPackage.OutputDir;
     if (!DirectoryExists(FOutputDir)) CreateDir(FOutputDir);
     FOutputDir = IncludeTrailingPathDelimiter(FOutputDir);

@@ -361,19 +361,58 @@ TEST_F(TUpdaterTest, ADrippingServerIsSeenPieceByPieceAndEndedByTheLowSpeedLimit
     EXPECT_TRUE(TempFiles(Folder).empty());
 }
 
-TEST_F(TUpdaterTest, NamesThatLeadOutOfTheProgramFolderAreNotEvenFetched) {
-    for (const char* extra : {"FileName=../evil.sh\n", "FileName=client.zip\nOutputDir=../outside\n",
-                              "FileName=client.zip\nOutputDir=/tmp\n"}) {
+TEST_F(TUpdaterTest, NamesThatLeadOutOfTheProgramFolderAreNotEvenFetchedAndSaidToBeOutside) {
+    const AnsiString folder = ExcludeTrailingPathDelimiter(Folder);
+    auto outside = [&](const AnsiString& Named, const AnsiString& Dir) {
+        return "Server uvádí pro balíček „Evil“ soubor „" + Named + "“, který leží mimo složku " + Dir +
+               "; balíček nebude stažen.";
+    };
+    struct TCase {
+        AnsiString Extra, Error;
+    };
+    for (const TCase& c :
+         {TCase{"FileName=../evil.sh\n", outside("../evil.sh", folder)},
+          TCase{"FileName=..\\evil.sh\nOutputDir=Plugins\n", outside("Plugins/..\\evil.sh", folder + "/Plugins")},
+          TCase{"FileName=client.zip\nOutputDir=../outside\n", outside("../outside/client.zip", folder)},
+          TCase{"FileName=client.zip\nOutputDir=/tmp\n", outside("/tmp/client.zip", folder)},
+          TCase{"", "Balíček „Evil“ nemá v popisu aktualizace název souboru, nebude stažen."}}) {
+        SCOPED_TRACE(c.Extra);
         View = TRecordingView();
-        Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n[Evil]\nVersion=2\nSize=3\n" + extra +
-                      "[InfoEvil]\n1=x\n";
+        Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n[Evil]\nVersion=2\nSize=3\n" + c.Extra +
+                      "[InfoEvil]\n1=x\n" + Package("Client", "client.zip", 3);
         Fetch();
         Requested.clear();
         Run();
-        EXPECT_EQ((std::vector<AnsiString>{kSaveFailed}), View.Errors) << extra;
-        EXPECT_TRUE(Requested.empty());
+        // The next package is under way at once, or the run has ended.
+        RunUntil([&] { return Installed("Client") == "1.5" || View.Shown.empty(); });
+        EXPECT_EQ((std::vector<AnsiString>{c.Error}), View.Errors);
+        // The rest of the run goes on; it ends without a word of success.
+        EXPECT_EQ((std::vector<AnsiString>{"/pkg/client.zip"}), Requested);
+        EXPECT_TRUE(View.Infos.empty());
+        EXPECT_EQ(c.Error, View.Statuses.back());
+        EXPECT_EQ("", Installed("Evil"));
+        TIniFile(Folder + "update.ini").EraseSection("Version");
     }
     EXPECT_FALSE(DirectoryExists(Folder + "../outside"));
+}
+
+TEST_F(TUpdaterTest, ADescriptionOverItsSizeLimitIsRefusedBeforeAnythingIsSaved) {
+    const std::string good = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Client", "client.zip", 3);
+    Description = good;
+    Fetch();
+    ASSERT_EQ((std::vector<AnsiString>{"Client"}), *Updater->Queue());
+    // Lines a reader would take, past the limit.
+    View = TRecordingView();
+    Description = "[Setup]\nMainURL=http://127.0.0.1:1/elsewhere/\n" + Package("Other", "bad.zip", 3);
+    while (Description.size() <= kMaxDescription) Description += "; " + std::string(1000, 'x') + "\n";
+    Updater->RequestUpdateInfo();
+    RunUntil([&] { return View.Statuses.size() >= 2 && !View.Errors.empty(); });
+    const AnsiString refused = "Popis aktualizace je větší než povolených 1024 KB, nebyl uložen.";
+    EXPECT_EQ((std::vector<AnsiString>{refused}), View.Errors);
+    EXPECT_EQ(refused, View.Statuses.back());
+    EXPECT_TRUE(ReadFileBytes(Folder + "update.dat") == good);
+    EXPECT_TRUE(TempFiles(Folder).empty());
+    EXPECT_EQ((std::vector<AnsiString>{"Client"}), *Updater->Queue());
 }
 
 TEST_F(TUpdaterTest, ARedirectIsFollowedAndATruncatedBodyFailsTheRun) {

@@ -27,7 +27,6 @@ void RunUntil(F Condition) {
 
 const AnsiString kAppExists =
     "Před provedením aktualizace je nutné ukončit hlavní aplikaci, kliknutím na OK ji zavřete.";
-const AnsiString kSaveFailed = "Nelze uložit stažený instalační soubor.";
 const AnsiString kWrongSize = "Stažený soubor je poškozen, spustťe aktualizaci znovu.";
 const AnsiString kFinished = "Aktualizace byla úspěšně dokončena.";
 
@@ -288,10 +287,12 @@ TEST_F(TfUpdateTest, EachFailingDownloadEndsAsTheUserIsToldAndRecordsNothing) {
         AnsiString Status;   // the status line afterwards, which says what happened
         AnsiString Saved;    // the file that must (not) exist
     };
+    const AnsiString outside = "Server uvádí pro balíček „C“ soubor „../evil.sh“, který leží mimo složku " +
+                               ExcludeTrailingPathDelimiter(Folder) + "; balíček nebude stažen.";
     const TCase cases[] = {
         {"wrong size", Package("A", "client.zip", 4), kWrongSize, kWrongSize, "client.zip"},
         {"404", Package("B", "missing.zip", 3), kWrongSize, kWrongSize, "missing.zip"},
-        {"bad name", Package("C", "../evil.sh", 3), kSaveFailed, kSaveFailed, "../evil.sh"},
+        {"bad name", Package("C", "../evil.sh", 3), outside, outside, "../evil.sh"},
         {"truncated", Package("D", "cut.zip", 50000), "", "Chyba při stahování souboru.", "cut.zip"},
         {"stop", Package("E", "plugin.sh", 40000), "", "Zastaveno uživatelem.", "plugin.sh"},
     };
@@ -334,7 +335,7 @@ TEST_F(TfUpdateTest, EachFailingDownloadEndsAsTheUserIsToldAndRecordsNothing) {
         EXPECT_FALSE(fDownLoad->Visible());
         EXPECT_FALSE(FileExists(Folder + c.Saved));
         EXPECT_EQ("", Installed(c.Section.substr(1, 1)));
-        if (c.Message == kSaveFailed) {
+        if (c.Message == outside) {
             EXPECT_EQ(before, Requests().size());
         }
     }
