@@ -14,7 +14,9 @@
 //   HangUp=poff               the connection's interface name is added last
 //   Timeout=60                seconds a command may take before it is killed
 //
-// A file without these commands has no dial-up service, the way a machine
+// A command that is a script without a "#!" line runs under /bin/sh, as it
+// did when a shell started the commands; its arguments still go to it as a
+// list. A file without these commands has no dial-up service, the way a machine
 // without the system's dial-up library has none. Whether a dial-up link is up
 // is another matter: the interfaces tell, with or without the commands.
 

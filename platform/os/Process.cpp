@@ -59,8 +59,12 @@ struct TExecImage {
     std::string Directory;
     std::vector<std::string> Storage;
     std::vector<char*> Argv;
+    // For a path the kernel refuses as no program format: /bin/sh, the file
+    // and the arguments; empty when such a file is to fail.
+    std::vector<char*> ScriptArgv;
 
-    TExecImage(const AnsiString& AProgram, const std::vector<AnsiString>& Args, const AnsiString& ADirectory) {
+    TExecImage(const AnsiString& AProgram, const std::vector<AnsiString>& Args, const AnsiString& ADirectory,
+               bool Scripts) {
         Search = AProgram.find_first_of("/\\") == AnsiString::npos;
         Program = Search ? AnsiToUtf8(AProgram) : SysFileName(AProgram);
         if (!ADirectory.empty()) Directory = SysFileName(ADirectory);
@@ -68,7 +72,13 @@ struct TExecImage {
         for (const AnsiString& a : Args) Storage.push_back(AnsiToUtf8(a));
         for (std::string& s : Storage) Argv.push_back(s.data());
         Argv.push_back(nullptr);
+        if (Scripts && !Search) {
+            ScriptArgv.push_back(Shell.data());
+            ScriptArgv.insert(ScriptArgv.end(), Argv.begin(), Argv.end());
+        }
     }
+
+    std::string Shell = "/bin/sh";
 };
 
 // In the child: change folder and exec; on failure the errno goes down the
@@ -81,11 +91,16 @@ struct TExecImage {
         // execvp hands a file the kernel cannot run (a program for another
         // machine, a package that is no program at all) to /bin/sh as a
         // script: its bytes would run as commands and the start would count
-        // as a success. A path is exec'd as it stands, so such a file fails.
-        if (Image.Search)
+        // as a success. A path is exec'd as it stands, so such a file fails,
+        // unless the caller runs the user's own commands, which the shell
+        // used to run: then it does what execvp does.
+        if (Image.Search) {
             execvp(Image.Program.c_str(), Image.Argv.data());
-        else
+        } else {
             execv(Image.Program.c_str(), Image.Argv.data());
+            if (errno == ENOEXEC && !Image.ScriptArgv.empty())
+                execv(Image.Shell.c_str(), Image.ScriptArgv.data());
+        }
         error = errno;
     }
     ssize_t ignored = write(ErrorPipe, &error, sizeof error);
@@ -108,7 +123,7 @@ int ReadExecError(int ErrorPipe) {
 
 bool StartProcess(const AnsiString& Program, const std::vector<AnsiString>& Args, const AnsiString& Directory,
                   AnsiString* Error) {
-    const TExecImage image(Program, Args, Directory);
+    const TExecImage image(Program, Args, Directory, false);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         if (Error) *Error = Utf8ToAnsi(std::strerror(errno));
@@ -142,7 +157,7 @@ bool StartProcess(const AnsiString& Program, const std::vector<AnsiString>& Args
 
 TProcessResult RunProcess(const AnsiString& Program, const std::vector<AnsiString>& Args, Cardinal TimeoutMs) {
     TProcessResult result;
-    const TExecImage image(Program, Args, AnsiString());
+    const TExecImage image(Program, Args, AnsiString(), true);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
     const pid_t child = fork();

@@ -39,6 +39,40 @@ TEST(ProcessTest, ArgumentsReachTheProgramAsTheyStandAndNoShellSeesThem) {
     EXPECT_FALSE(RunProcess(folder + "missing-program", {}, 10000).Started);
 }
 
+TEST(ProcessTest, ACommandScriptWithoutAnInterpreterLineRunsUnderTheShellWithItsArgumentsAsTheyStand) {
+    const AnsiString folder = TestFolder();
+    const AnsiString script = folder + "dial script";
+    // No "#!" line: the kernel refuses it, a shell runs it.
+    WriteFileAtomic(script, "printf '%s|%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/args.txt\"\nexit 4\n");
+    ASSERT_EQ(0, chmod(script.c_str(), 0700));
+    const TProcessResult r = RunProcess(script, {"a b; touch hacked", "$(id)"}, 10000);
+    ASSERT_TRUE(r.Started);
+    EXPECT_EQ(4, r.ExitCode);
+    EXPECT_EQ("a b; touch hacked|$(id)", ReadFileBytes(folder + "args.txt"));
+    EXPECT_FALSE(FileExists(folder + "hacked"));
+
+    // As the dial and hang-up commands of the settings file.
+    WriteFileAtomic(script, "printf '%s' \"$*\" > \"$(dirname \"$0\")/args.txt\"\n");
+    ASSERT_EQ(0, chmod(script.c_str(), 0700));
+    const AnsiString settings = folder + "dialup.ini";
+    TIniFile ini(settings);
+    ini.WriteString("Dialup", "Dial", "\"" + script + "\" provider");
+    ini.WriteString("Dialup", "HangUp", "\"" + script + "\" off");
+    TDialupService service(settings);
+    EXPECT_EQ(0, service.Dial());
+    EXPECT_EQ("provider", ReadFileBytes(folder + "args.txt"));
+    EXPECT_EQ(0, service.HangUp({"ppp0", true}));
+    EXPECT_EQ("off ppp0", ReadFileBytes(folder + "args.txt"));
+
+    // A file that is not executable still cannot be started; nor, started
+    // and not waited for, can a script without its "#!" line.
+    ASSERT_EQ(0, chmod(script.c_str(), 0600));
+    EXPECT_FALSE(RunProcess(script, {}, 10000).Started);
+    ASSERT_EQ(0, chmod(script.c_str(), 0700));
+    AnsiString error;
+    EXPECT_FALSE(StartProcess(script, {}, "", &error));
+}
+
 TEST(ProcessTest, AProgramOverItsTimeOutIsKilled) {
     const TProcessResult r = RunProcess("sleep", {"30"}, 50);
     EXPECT_TRUE(r.Started);
