@@ -13,7 +13,8 @@
 //   running     DownloadNextPackage         -> running, next package requested
 //   running     DownloadNextPackage (last)  -> finished ("UpdateFinished"; busy stays)
 //   running     DownloadNextPackage         -> running, a package with a bad name or
-//                                              size refused unfetched, the next requested
+//                                              size, or a file outside its folder,
+//                                              refused unfetched, the next requested
 //   running     wrong size / save failure   -> finished (busy stays)
 //   running     a package's start fails     -> finished (busy stays, version unrecorded)
 //   running     Stop                        -> stopped (the aborted request ends quietly)
@@ -22,7 +23,9 @@
 //   running     exclusive installer started -> the program closes
 //   running     exclusive installer declined -> finished (busy stays, version
 //                                              unrecorded, where the file was saved shown)
-// A finished run needs a new description fetch before the next one.
+// A finished run needs a new description fetch before the next one. Every way
+// out of running closes the progress window and leaves in the status line
+// what happened.
 //
 // A package is streamed into a temporary file beside its target as it
 // arrives and put in place by rename once its size proves right, so a
