@@ -103,7 +103,10 @@ protected:
         });
         Server.ServeGated("/pkg/cut.zip", 50000, 20000, true);
         Server.ServeGated("/pkg/slow.zip", 50000, 20000);
-        Server.ServeDrip("/pkg/drip.zip", 100000);
+        // Far more than a drip of 2 bytes a piece brings in before the time-out:
+        // only the network's waits count towards it, and on a fast machine
+        // a short body would be in before they added up.
+        Server.ServeDrip("/pkg/drip.zip", 10000000);
         Server.ServeDrip("/pkg/dropped.zip", 100000, 10);
         Server.ServeShort("/pkg/short.zip", 500000, 80 * 1024);
         s.Get("/pkg/loop.zip", [this](const httplib::Request&, httplib::Response& Res) {
@@ -333,7 +336,7 @@ TEST_F(TUpdaterTest, APackageIsStreamedIntoATemporaryFileBesideItsTargetAndPutIn
 }
 
 TEST_F(TUpdaterTest, ADrippingServerIsSeenPieceByPieceAndEndedByTheLowSpeedLimit) {
-    Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Drip", "drip.zip", 100000);
+    Description = "[Setup]\nMainURL=" + Server.Url("/pkg/") + "\n" + Package("Drip", "drip.zip", 10000000);
     Fetch();
     // A drip of 2 bytes per notice never comes near this. The window is long
     // enough for the first pieces to come in on a busy machine, whose
@@ -353,7 +356,7 @@ TEST_F(TUpdaterTest, ADrippingServerIsSeenPieceByPieceAndEndedByTheLowSpeedLimit
         EXPECT_LE(r - before, 2);
         before = r;
     }
-    EXPECT_LT(received.back(), 100000);
+    EXPECT_LT(received.back(), 10000000);
     EXPECT_EQ(http_errors::Timeout, Http->LastError());
     EXPECT_EQ("Chyba při stahování souboru.", View.Statuses.back());
     EXPECT_FALSE(Updater->Busy());
