@@ -79,6 +79,10 @@ struct TExecImage {
     }
 
     std::string Shell = "/bin/sh";
+
+    // The argument vectors point into the strings above.
+    TExecImage(const TExecImage&) = delete;
+    TExecImage& operator=(const TExecImage&) = delete;
 };
 
 // In the child: change folder and exec; on failure the errno goes down the
