@@ -1,9 +1,8 @@
 #pragma once
 // Vector pictures of the other desktop: Windows metafiles (.wmf, with or
 // without the placeable header) and enhanced metafiles (.emf). The file is
-// kept as read and translated once to SVG (libwmf for the first kind,
-// libemf2svg for the second), which the toolkit's SVG renderer draws at any
-// size.
+// kept as read and translated once, when it is read, into an image at its
+// own size (MetafileTranslate.h); painting draws that image.
 //
 // Placeable metafile header, little-endian (22 bytes, then the metafile):
 //   OFFSET SIZE DESCRIPTION
@@ -66,7 +65,7 @@ public:
     // The sides a metafile may claim; more is refused when read.
     static constexpr Integer MaxSide = 4096;
 
-    // The file and its translation, shared by assigned copies.
+    // The file and its image, shared by assigned copies.
     struct TData;
 
 private:
