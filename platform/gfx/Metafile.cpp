@@ -1,15 +1,20 @@
-// Metafiles as pictures: the file as read, and the image its translation
-// drew, which is all that painting uses.
+// Metafiles as pictures: the file as read, and the image the helper program
+// drew from it, which is all that painting uses.
 
 #include "platform/gfx/Metafile.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/MetafileTranslator.h"
 #include "platform/gfx/metafile/MetafileTranslate.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 struct TMetafile::TData {
     std::vector<Byte> File;
@@ -19,15 +24,163 @@ struct TMetafile::TData {
 
 namespace {
 
-// Far beyond any picture a logo is cut from; the translators read the whole
-// file into memory.
-constexpr std::size_t MaxFileSize = 16 * 1024 * 1024;
+using namespace MetafileTranslator;
+
+// The helper's limits. What the user may wait for: any metafile up to the
+// file limit opens and is drawn within 2 s, or is refused within that. The
+// helper gets 1.5 s of it from its start to its answer (a picture takes a
+// tenth of that; the start of the helper itself most of it), and 1 s of
+// processor time, which a busy machine does not eat into. The rest is for
+// reading the file, taking the answer and drawing it.
+constexpr Cardinal WallMs = 1500;
+constexpr Integer CpuSeconds = 1;
+// Address space of the helper: the toolkit and the translators' libraries
+// map about 90 MB of it before the first record (little of it is used); a
+// picture at the largest side (a 64 MB image, drawn by the toolkit and
+// handed on) needs 160 MB in all, and 190 MB a file at the file limit whose
+// translation is larger than its records. The helper then uses at most
+// about 140 MB of memory, the client holds the file and the image (80 MB at
+// most) besides its own: about 300 MB together.
+constexpr Int64 MemoryMB = 192;
+// A sanitizer build of the helper runs several times slower and keeps
+// shadow memory beside every allocation: its bounds are wider, so that the
+// tests of that build see the same verdicts.
+constexpr int SanitizerSlowdown = 4;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic("Metafile: " + What); }
 
 AnsiString Num(Int64 v) { return std::to_string(v); }
 
+// 1500 -> "1.5", 2000 -> "2".
+AnsiString Seconds(Cardinal Ms) {
+    AnsiString s = Num(Ms / 1000);
+    if (Ms % 1000 != 0) {
+        AnsiString fraction = Num(1000 + Ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        s += "." + fraction;
+    }
+    return s;
+}
+
+std::mutex& TranslatorMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<TMetafile::TTranslator>& TranslatorOverride() {
+    static std::unique_ptr<TMetafile::TTranslator> value;
+    return value;
+}
+
+// Takes the helper's standard output as it comes: the image straight into
+// its pixels, the first bytes kept as text for a refusal.
+class TAnswer {
+public:
+    void Take(const char* Data, std::size_t Size) {
+        if (FText.size() < MaxReasonBytes) FText.append(Data, std::min(Size, MaxReasonBytes - FText.size()));
+        if (FHeaderFill < HeaderBytes) {
+            const std::size_t part = std::min(Size, HeaderBytes - FHeaderFill);
+            std::memcpy(FHeader + FHeaderFill, Data, part);
+            FHeaderFill += part;
+            Data += part;
+            Size -= part;
+            if (FHeaderFill == HeaderBytes) ReadHeader();
+        }
+        if (Size == 0 || FDamaged) return;
+        if (Size > FImage.Pixels.size() * sizeof(Cardinal) - FPixelBytes) {
+            FDamaged = true;
+            return;
+        }
+        std::memcpy(reinterpret_cast<char*>(FImage.Pixels.data()) + FPixelBytes, Data, Size);
+        FPixelBytes += Size;
+    }
+    bool Complete() const {
+        return FHeaderFill == HeaderBytes && !FDamaged && FPixelBytes == FImage.Pixels.size() * sizeof(Cardinal);
+    }
+    const AnsiString& Text() const { return FText; }
+    bool Enhanced() const { return FEnhanced; }
+    TMetafileImage TakeImage() { return std::move(FImage); }
+
+private:
+    void ReadHeader() {
+        Cardinal fields[3];
+        std::memcpy(fields, FHeader + 4, sizeof fields);
+        if (std::memcmp(FHeader, Magic, 4) != 0 || fields[0] < 1 || fields[0] > Cardinal(TMetafile::MaxSide) ||
+            fields[1] < 1 || fields[1] > Cardinal(TMetafile::MaxSide)) {
+            FDamaged = true;
+            return;
+        }
+        FImage.Width = Integer(fields[0]);
+        FImage.Height = Integer(fields[1]);
+        FImage.Pixels.resize(std::size_t(fields[0]) * fields[1]);
+        FEnhanced = (fields[2] & FlagEnhanced) != 0;
+    }
+
+    AnsiString FText;
+    char FHeader[HeaderBytes] = {};
+    std::size_t FHeaderFill = 0;
+    bool FDamaged = false;
+    bool FEnhanced = false;
+    TMetafileImage FImage;
+    std::size_t FPixelBytes = 0;
+};
+
+// The helper's translation of the file, or EInvalidGraphic saying why there
+// is none.
+void Translate(TMetafile::TData& Data) {
+    const TMetafile::TTranslator translator = TMetafile::Translator();
+    const TProcessLimits& limits = translator.Limits;
+    TAnswer answer;
+    const std::string_view input(reinterpret_cast<const char*>(Data.File.data()), Data.File.size());
+    const TProcessRun run = RunLimitedProcess(translator.Program, {}, input, limits,
+                                              [&](const char* d, std::size_t n) { answer.Take(d, n); });
+    const AnsiString memory = "the translator needed more than " + Num(limits.MemoryBytes >> 20) + " MB";
+    switch (run.End) {
+    case TProcessEnd::NotStarted: Bad("the translator " + translator.Program + " cannot be started: " + run.Error);
+    case TProcessEnd::Signalled: Bad("the translator stopped: signal " + Num(run.Signal));
+    case TProcessEnd::TimedOut: Bad("the translator took longer than " + Seconds(limits.WallMs) + " s");
+    case TProcessEnd::OutOfCpu:
+        Bad("the translator took longer than " + Num(limits.CpuSeconds) + " s of processor time");
+    case TProcessEnd::OutOfMemory: Bad(memory);
+    case TProcessEnd::TooMuchOutput: Bad("the translator wrote more than " + Num(Int64(limits.MaxOutput)) + " bytes");
+    case TProcessEnd::Exited: break;
+    }
+    switch (run.ExitCode) {
+    case ExitImage:
+        if (!answer.Complete()) Bad("the translator's answer is damaged");
+        Data.Enhanced = answer.Enhanced();
+        Data.Image = answer.TakeImage();
+        return;
+    case ExitRefused:
+        // The reason, as the translation core worded it.
+        throw EInvalidGraphic(answer.Text().empty() ? AnsiString("Metafile: the translator refused it") : answer.Text());
+    case ExitOutOfMemory: Bad(memory);
+    default: Bad("the translator stopped with exit code " + Num(run.ExitCode));
+    }
+}
+
 }  // namespace
+
+TMetafile::TTranslator TMetafile::DefaultTranslator() {
+    TTranslator t;
+    t.Program = ProgramFolder() + ProgramName;
+    const int slowdown = SanitizerBuild() ? SanitizerSlowdown : 1;
+    t.Limits.WallMs = WallMs * slowdown;
+    t.Limits.CpuSeconds = CpuSeconds * slowdown;
+    t.Limits.MemoryBytes = (MemoryMB * slowdown) << 20;
+    t.Limits.MaxOutput = HeaderBytes + std::size_t(MaxSide) * MaxSide * sizeof(Cardinal);
+    return t;
+}
+
+TMetafile::TTranslator TMetafile::Translator() {
+    std::lock_guard<std::mutex> lock(TranslatorMutex());
+    return TranslatorOverride() ? *TranslatorOverride() : DefaultTranslator();
+}
+
+void TMetafile::SetTranslator(const TTranslator& Value) {
+    std::lock_guard<std::mutex> lock(TranslatorMutex());
+    TranslatorOverride() = std::make_unique<TTranslator>(Value);
+}
 
 TMetafile::TMetafile() = default;
 TMetafile::~TMetafile() = default;
@@ -49,8 +202,7 @@ void TMetafile::LoadFromStream(TStream* Stream) {
     auto data = std::make_shared<TData>();
     data->File.resize(std::size_t(std::max<Int64>(left, 0)));
     if (!data->File.empty()) Stream->ReadBuffer(data->File.data(), LongInt(data->File.size()));
-    data->Enhanced = IsEnhancedMetafile(data->File.data(), data->File.size());
-    data->Image = TranslateMetafile(data->File.data(), data->File.size());
+    Translate(*data);
     FData = std::move(data);
     Changed(this);
 }
@@ -69,30 +221,9 @@ void TMetafile::SaveToStream(TStream* Stream) {
 }
 
 void TMetafile::Draw(TCanvas& ACanvas, const TRect& Rect) {
-    if (!FData || Rect.IsEmpty()) return;
-    // Only what the canvas can show is drawn: a picture stretched far past
-    // it costs no more than one that fits.
-    const TRect part = IntersectRect(Rect, ACanvas.ClipRect());
-    if (part.IsEmpty()) return;
+    if (!FData) return;
     const TMetafileImage& image = FData->Image;
-    const Int64 rw = Int64(Rect.Right) - Rect.Left, rh = Int64(Rect.Bottom) - Rect.Top;
-    for (Integer y = part.Top; y < part.Bottom; ++y) {
-        const Int64 sy = (Int64(y) - Rect.Top) * image.Height / rh;
-        const Cardinal* row = image.Pixels.data() + sy * image.Width;
-        for (Integer x = part.Left; x < part.Right; ++x) {
-            const Cardinal p = row[(Int64(x) - Rect.Left) * image.Width / rw];
-            const Cardinal a = p >> 24;
-            if (a == 0) continue;
-            const Cardinal r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (a == 255) {
-                ACanvas.SetPixel(x, y, RGB(r, g, b));
-                continue;
-            }
-            const TColor under = ACanvas.Pixel(x, y);
-            const auto over = [a](Cardinal Top, Cardinal Beneath) { return Top + Beneath * (255 - a) / 255; };
-            ACanvas.SetPixel(x, y, RGB(over(r, GetRValue(under)), over(g, GetGValue(under)), over(b, GetBValue(under))));
-        }
-    }
+    ACanvas.StretchBlend(Rect, image.Pixels.data(), image.Width, image.Height);
 }
 
 Integer TMetafile::Width() const { return FData ? FData->Image.Width : 0; }
