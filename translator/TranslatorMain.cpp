@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -51,9 +52,8 @@ bool ReadInput(std::vector<Byte>& Data) {
     return true;
 }
 
-}  // namespace
-
-int RunTranslator(TTranslateMetafile Translate) {
+// The exit code, after the answer.
+int Answer(TTranslateMetafile Translate) {
     try {
         std::vector<Byte> data;
         if (!ReadInput(data)) return Refuse("Metafile: the picture cannot be read: " + AnsiString(std::strerror(errno)));
@@ -82,3 +82,7 @@ int RunTranslator(TTranslateMetafile Translate) {
         return Refuse("Metafile: the translator failed: " + AnsiString(e.what()));
     }
 }
+
+}  // namespace
+
+void RunTranslator(TTranslateMetafile Translate) { std::_Exit(Answer(Translate)); }

@@ -8,6 +8,8 @@
 
 using TTranslateMetafile = TMetafileImage (*)(const Byte* Data, std::size_t Size);
 
-// Reads the metafile, calls Translate on it and writes the answer; returns
-// the exit code.
-int RunTranslator(TTranslateMetafile Translate);
+// Reads the metafile, calls Translate on it, writes the answer and ends the
+// process with the exit code, at once: the toolkit and the translators'
+// libraries are not torn down, which costs time, can fail in the libraries'
+// own state, and changes nothing once the answer is out.
+[[noreturn]] void RunTranslator(TTranslateMetafile Translate);

@@ -3,4 +3,4 @@
 
 #include "translator/TranslatorMain.h"
 
-int main() { return RunTranslator(TranslateMetafile); }
+int main() { RunTranslator(TranslateMetafile); }

@@ -1,6 +1,6 @@
 // A stand-in for the metafile helper in the tests: the same run as the real
 // one, around a translation that misbehaves when the bytes ask it to, so
-// that each way a helper can fail happens on purpose. Any other bytes are
+// that each way a helper can fail happens on purpose. Other bytes are
 // translated for real.
 
 #include <signal.h>
@@ -45,4 +45,4 @@ TMetafileImage Misbehave(const Byte* Data, std::size_t Size) {
 
 }  // namespace
 
-int main() { return RunTranslator(Misbehave); }
+int main() { RunTranslator(Misbehave); }

@@ -14,10 +14,12 @@ namespace MetafileSamples {
 
 #ifdef VEMLOR_METAFILE_TRANSLATOR
 // Metafiles are opened through the helper the build made, with the limits
-// every picture gets.
+// every picture gets but the wall time: the tests share a busy machine, and
+// the wall time has tests of its own.
 inline void UseBuiltTranslator() {
     TMetafile::TTranslator translator = TMetafile::DefaultTranslator();
     translator.Program = VEMLOR_METAFILE_TRANSLATOR;
+    translator.Limits.WallMs = 30000;
     TMetafile::SetTranslator(translator);
 }
 #endif

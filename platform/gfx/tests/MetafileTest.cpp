@@ -251,6 +251,7 @@ public:
     ~TStandIn() { UseBuiltTranslator(); }
 };
 
+// Only the bound a case is about; 0 for none.
 TProcessLimits Limits(Cardinal WallMs, Int64 MemoryMB) {
     TProcessLimits l = TMetafile::DefaultTranslator().Limits;
     l.WallMs = WallMs;
@@ -265,25 +266,26 @@ TEST(TMetafileTest, AHelperThatCrashesHangsOrOverrunsCostsThatPictureAClearError
         TProcessLimits Limits;
         const char* Says;
     } cases[] = {
-        {"abort", Limits(20000, 192), "the translator stopped: signal 6"},
+        {"abort", Limits(30000, 0), "the translator stopped: signal 6"},
         // Blocks for ever: the wall time alone ends it.
-        {"block", Limits(100, 192), "the translator took longer than 0.1 s"},
-        {"memory", Limits(20000, 160), "the translator needed more than 160 MB"},
-        {"flood", Limits(20000, 192), "the translator wrote more than 67108880 bytes"},
-        {"short", Limits(20000, 192), "the translator's answer is damaged"},
+        {"block", Limits(100, 0), "the translator took longer than 0.1 s"},
+        {"memory", Limits(30000, 160), "the translator needed more than 160 MB"},
+        {"flood", Limits(30000, 0), "the translator wrote more than 67108880 bytes"},
+        {"short", Limits(30000, 0), "the translator's answer is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Command);
-        TStandIn standIn(c.Limits);
         TMetafile picture;
-        // Other bytes the stand-in translates for real.
         Load(picture, MetafileSamples::EnhancedMetafile());
         const AnsiString file = TestFile((AnsiString(c.Command) + ".emf").c_str(), c.Command);
-        try {
-            picture.LoadFromFile(file);
-            ADD_FAILURE() << "loaded";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.Message(), file + ": Metafile: " + c.Says);
+        {
+            TStandIn standIn(c.Limits);
+            try {
+                picture.LoadFromFile(file);
+                ADD_FAILURE() << "loaded";
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_EQ(e.Message(), file + ": Metafile: " + c.Says);
+            }
         }
         // The picture is as it was and the next one opens.
         EXPECT_TRUE(picture.Enhanced());
