@@ -4,7 +4,6 @@
 #include "platform/gfx/Metafile.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,19 +27,19 @@ using namespace MetafileTranslator;
 
 // The helper's limits. What the user may wait for: any metafile up to the
 // file limit opens and is drawn within 2 s, or is refused within that. The
-// helper gets 1.5 s of it from its start to its answer (a picture takes a
-// tenth of that; the start of the helper itself most of it), and 1 s of
-// processor time, which a busy machine does not eat into. The rest is for
-// reading the file, taking the answer and drawing it.
+// helper gets 1.5 s of it from its start to its answer (a small picture
+// takes 30 ms, one at the largest side 0.3 s), and 1 s of processor time,
+// which a busy machine does not eat into. The rest is for reading the file,
+// taking the answer and drawing it.
 constexpr Cardinal WallMs = 1500;
 constexpr Integer CpuSeconds = 1;
 // Address space of the helper: the toolkit and the translators' libraries
 // map about 90 MB of it before the first record (little of it is used); a
 // picture at the largest side (a 64 MB image, drawn by the toolkit and
-// handed on) needs 160 MB in all, and 190 MB a file at the file limit whose
-// translation is larger than its records. The helper then uses at most
-// about 140 MB of memory, the client holds the file and the image (80 MB at
-// most) besides its own: about 300 MB together.
+// handed on) needs 160 MB in all; the rest is for the translation of the
+// records themselves, and a file that needs more is refused. The helper
+// then uses at most about 140 MB of memory, and the client holds the file
+// and the image (80 MB at most) besides its own: about 300 MB together.
 constexpr Int64 MemoryMB = 192;
 // A sanitizer build of the helper runs several times slower and keeps
 // shadow memory beside every allocation: its bounds are wider, so that the
