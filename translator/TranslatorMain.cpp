@@ -56,7 +56,8 @@ bool ReadInput(std::vector<Byte>& Data) {
 int Answer(TTranslateMetafile Translate) {
     try {
         std::vector<Byte> data;
-        if (!ReadInput(data)) return Refuse("Metafile: the picture cannot be read: " + AnsiString(std::strerror(errno)));
+        if (!ReadInput(data))
+            return Refuse("Metafile: the picture cannot be read: " + AnsiString(std::strerror(errno)));
         if (data.size() > TMetafile::MaxFileSize)
             return Refuse("Metafile: more than " + std::to_string(TMetafile::MaxFileSize) + " bytes");
         const TMetafileImage image = Translate(data.data(), data.size());

@@ -618,8 +618,12 @@ void TCanvas::StretchBlend(const TRect& Dest, const Cardinal* Pixels, Integer Wi
     Changing();
     const Int64 dw = Int64(Dest.Right) - Dest.Left, dh = Int64(Dest.Bottom) - Dest.Top;
     std::vector<Integer> column(std::size_t(r.Right - r.Left));
-    for (Integer x = r.Left; x < r.Right; ++x) column[std::size_t(x - r.Left)] = Integer((Int64(x) - Dest.Left) * Width / dw);
-    const auto over = [](Cardinal Top, Cardinal Beneath, Cardinal Alpha) { return Top + Beneath * (255 - Alpha) / 255; };
+    for (Integer x = r.Left; x < r.Right; ++x)
+        column[std::size_t(x - r.Left)] = Integer((Int64(x) - Dest.Left) * Width / dw);
+    // A colour above its alpha is no premultiplied colour: held at white.
+    const auto over = [](Cardinal Top, Cardinal Beneath, Cardinal Alpha) {
+        return std::min<Cardinal>(255, Top + Beneath * (255 - Alpha) / 255);
+    };
     const int bpp = FBitmap->BitsPerPixel();
     for (Integer y = r.Top; y < r.Bottom; ++y) {
         const Cardinal* row = Pixels + (Int64(y) - Dest.Top) * Height / dh * Width;

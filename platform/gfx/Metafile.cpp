@@ -152,7 +152,8 @@ void Translate(TMetafile::TData& Data) {
         return;
     case ExitRefused:
         // The reason, as the translation core worded it.
-        throw EInvalidGraphic(answer.Text().empty() ? AnsiString("Metafile: the translator refused it") : answer.Text());
+        if (answer.Text().empty()) Bad("the translator refused it");
+        throw EInvalidGraphic(answer.Text());
     case ExitOutOfMemory: Bad(memory);
     default: Bad("the translator stopped with exit code " + Num(run.ExitCode));
     }

@@ -325,6 +325,18 @@ TEST(TCanvasTest, StretchBlendLaysAPremultipliedImageOverWhatLiesBeneathInEveryP
     }
 }
 
+TEST(TCanvasTest, StretchBlendHoldsAColourAboveItsAlphaAtWhite) {
+    // Red 255 at alpha 16 is no premultiplied colour; over white it must
+    // not wrap round to a dark red.
+    const Cardinal image[1] = {0x10FF0000};
+    Board b(2, 1);
+    b.c->Brush()->SetColor(clWhite);
+    b.c->FillRect(Rect(0, 0, 2, 1));
+    b.c->StretchBlend(Rect(0, 0, 2, 1), image, 1, 1);
+    EXPECT_EQ(GetRValue(b.bmp.GetPixel(0, 0)), 255);
+    EXPECT_EQ(GetGValue(b.bmp.GetPixel(1, 0)), 239);
+}
+
 TEST(TCanvasTest, ClipRectKeepsDrawingInside) {
     Board b(4, 2);
     b.c->SetClipRect(Rect(1, 0, 3, 1));
