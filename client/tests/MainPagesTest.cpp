@@ -28,6 +28,10 @@ namespace {
 
 class TMainPagesTest : public TMainWindowTest {
 protected:
+    void SetUp() override {
+        TMainWindowTest::SetUp();
+        MetafileSamples::UseBuiltTranslator();
+    }
     // A white picture with a black bar across its top left corner.
     void WritePicture(const AnsiString& Name, Integer Width, Integer Height) {
         TBitmap picture;

@@ -609,6 +609,59 @@ void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source,
     Blit(Dest, *Bitmap, Source, 3, Color, nullptr);
 }
 
+void TCanvas::StretchBlend(const TRect& Dest, const Cardinal* Pixels, Integer Width, Integer Height) {
+    if (!Drawable() || Dest.IsEmpty() || Pixels == nullptr || Width <= 0 || Height <= 0) return;
+    // Only what the clip shows is computed: an image stretched far past the
+    // bitmap costs no more than one that fits.
+    const TRect r = IntersectRect(Dest, ClipRect());
+    if (r.IsEmpty()) return;
+    Changing();
+    const Int64 dw = Int64(Dest.Right) - Dest.Left, dh = Int64(Dest.Bottom) - Dest.Top;
+    std::vector<Integer> column(std::size_t(r.Right - r.Left));
+    for (Integer x = r.Left; x < r.Right; ++x)
+        column[std::size_t(x - r.Left)] = Integer((Int64(x) - Dest.Left) * Width / dw);
+    // A colour above its alpha is no premultiplied colour: held at white.
+    const auto over = [](Cardinal Top, Cardinal Beneath, Cardinal Alpha) {
+        return std::min<Cardinal>(255, Top + Beneath * (255 - Alpha) / 255);
+    };
+    const int bpp = FBitmap->BitsPerPixel();
+    for (Integer y = r.Top; y < r.Bottom; ++y) {
+        const Cardinal* row = Pixels + (Int64(y) - Dest.Top) * Height / dh * Width;
+        if (bpp == 24 || bpp == 32) {
+            // Straight into the rows: B, G, R (and a fourth byte kept 0).
+            const std::size_t step = std::size_t(bpp / 8);
+            Byte* d = FBitmap->ScanLine(y) + std::size_t(r.Left) * step;
+            for (const Integer sx : column) {
+                const Cardinal p = row[sx];
+                const Cardinal a = p >> 24;
+                if (a == 255) {
+                    d[0] = Byte(p), d[1] = Byte(p >> 8), d[2] = Byte(p >> 16);
+                } else if (a != 0) {
+                    d[0] = Byte(over(p & 0xFF, d[0], a));
+                    d[1] = Byte(over((p >> 8) & 0xFF, d[1], a));
+                    d[2] = Byte(over((p >> 16) & 0xFF, d[2], a));
+                }
+                if (a != 0 && step == 4) d[3] = 0;
+                d += step;
+            }
+            continue;
+        }
+        for (Integer x = r.Left; x < r.Right; ++x) {
+            const Cardinal p = row[column[std::size_t(x - r.Left)]];
+            const Cardinal a = p >> 24;
+            if (a == 0) continue;
+            const Cardinal cr = (p >> 16) & 0xFF, cg = (p >> 8) & 0xFF, cb = p & 0xFF;
+            TColor c = RGB(cr, cg, cb);
+            if (a != 255) {
+                const TColor under = FBitmap->GetPixel(x, y);
+                c = RGB(over(cr, GetRValue(under), a), over(cg, GetGValue(under), a), over(cb, GetBValue(under), a));
+            }
+            FBitmap->SetPixel(x, y, c);
+        }
+    }
+    Changed();
+}
+
 void TCanvas::TextOut(Integer x, Integer y, const AnsiString& Text) {
     if (!Drawable()) {
         FPenPos = Point(x + TextWidth(Text), y);

@@ -95,6 +95,10 @@ public:
     void CopyMasked(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect, const TBitmap& Mask);
     // Pixels of exactly Color become the brush (kept when the brush is clear).
     void BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color);
+    // An image of premultiplied 0xAARRGGBB pixels (Width * Height, the top
+    // row first) stretched over Dest, nearest neighbour, over what lies
+    // beneath; the copy mode plays no part.
+    void StretchBlend(const TRect& Dest, const Cardinal* Pixels, Integer Width, Integer Height);
 
     // Text in the font's colour; with a solid brush the text cell is filled first.
     void TextOut(Integer x, Integer y, const AnsiString& Text);

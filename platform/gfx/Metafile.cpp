@@ -1,143 +1,186 @@
-// Metafiles through their SVG translation; nothing of Qt, libwmf or
-// libemf2svg leaks into the header.
+// Metafiles as pictures: the file as read, and the image the helper program
+// drew from it, which is all that painting uses.
 
 #include "platform/gfx/Metafile.h"
 
-#include <QByteArray>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-
-#include <libwmf/api.h>
-#include <libwmf/svg.h>
-#include <emf2svg.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Canvas.h"
-#include "platform/gfx/MetafileRecords.h"
+#include "platform/gfx/MetafileTranslator.h"
+#include "platform/gfx/metafile/MetafileTranslate.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/FileUtils.h"
 
 struct TMetafile::TData {
     std::vector<Byte> File;
     bool Enhanced = false;
-    Integer Width = 0;
-    Integer Height = 0;
-    QByteArray Svg;
+    TMetafileImage Image;
 };
 
 namespace {
 
-constexpr Cardinal PlaceableKey = 0x9AC6CDD7;
-constexpr Cardinal EmfSignature = 0x464D4520;  // " EMF"
-constexpr Integer ScreenDpi = 96;
-// Far beyond any picture a logo is cut from; the translators read the whole
-// file into memory.
-constexpr std::size_t MaxFileSize = 16 * 1024 * 1024;
-// Zero bytes after the copy a translator gets: a field it reads past a
-// record's end, or a string it reads to its terminator, stays inside
-// memory of ours.
-constexpr std::size_t SpareBytes = 4096;
+using namespace MetafileTranslator;
+
+// The helper's limits. What the user may wait for: any metafile up to the
+// file limit opens and is drawn within 2 s, or is refused within that. The
+// helper gets 1.5 s of it from its start to its answer (a small picture
+// takes 30 ms, one at the largest side 0.3 s), and 1 s of processor time,
+// which a busy machine does not eat into. The rest is for reading the file,
+// taking the answer and drawing it.
+constexpr Cardinal WallMs = 1500;
+constexpr Integer CpuSeconds = 1;
+// Address space of the helper: the toolkit and the translators' libraries
+// map about 90 MB of it before the first record (little of it is used); a
+// picture at the largest side (a 64 MB image, drawn by the toolkit and
+// handed on) needs 160 MB in all; the rest is for the translation of the
+// records themselves, and a file that needs more is refused. The helper
+// then uses at most about 140 MB of memory, and the client holds the file
+// and the image (80 MB at most) besides its own: about 300 MB together.
+constexpr Int64 MemoryMB = 192;
+// A sanitizer build of the helper runs several times slower and keeps
+// shadow memory beside every allocation: its bounds are wider, so that the
+// tests of that build see the same verdicts.
+constexpr int SanitizerSlowdown = 4;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic("Metafile: " + What); }
 
 AnsiString Num(Int64 v) { return std::to_string(v); }
 
-// libwmf's headers take the names of the usual field readers as macros.
-Cardinal Le16(const Byte* p) { return Cardinal(p[0]) | (Cardinal(p[1]) << 8); }
-Cardinal Le32(const Byte* p) { return Le16(p) | (Le16(p + 2) << 16); }
-Int64 I32(const Byte* p) { return static_cast<std::int32_t>(Le32(p)); }
-
-bool IsEnhanced(const std::vector<Byte>& d) {
-    return d.size() >= 88 && Le32(d.data()) == 1 && Le32(&d[40]) == EmfSignature;
-}
-
-bool IsWindowsMetafile(const std::vector<Byte>& d) {
-    if (d.size() >= 22 + 18 && Le32(d.data()) == PlaceableKey) return true;
-    return d.size() >= 18 && (Le16(d.data()) == 1 || Le16(d.data()) == 2) && Le16(&d[2]) == 9;
-}
-
-void CheckSize(Int64 w, Int64 h) {
-    if (w < 1 || w > TMetafile::MaxSide || h < 1 || h > TMetafile::MaxSide)
-        Bad("a picture of " + Num(w) + " x " + Num(h) + " pixels; each side must lie in 1.." +
-            Num(TMetafile::MaxSide));
-}
-
-void TranslateWindowsMetafile(TMetafile::TData& data) {
-    wmfAPI* api = nullptr;
-    wmfAPI_Options options{};
-    options.function = wmf_svg_function;
-    // The library's own messages would only go to the terminal.
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-        if (api) wmf_api_destroy(api);
-        Bad("the Windows metafile translator cannot start");
+// 1500 -> "1.5", 2000 -> "2".
+AnsiString Seconds(Cardinal Ms) {
+    AnsiString s = Num(Ms / 1000);
+    if (Ms % 1000 != 0) {
+        AnsiString fraction = Num(1000 + Ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        s += "." + fraction;
     }
-    auto destroy = ScopeExit([api] { wmf_api_destroy(api); });
-    // The library reads, never writes, the buffer it is given.
-    std::vector<Byte> file(data.File.size() + SpareBytes, 0);
-    std::copy(data.File.begin(), data.File.end(), file.begin());
-    const long size = long(data.File.size());
-    wmfD_Rect box{};
-    if (wmf_mem_open(api, file.data(), size) != wmf_E_None || wmf_scan(api, 0, &box) != wmf_E_None)
-        Bad("the Windows metafile of " + Num(size) + " bytes cannot be read");
-    unsigned int width = 0, height = 0;
-    wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi);
-    CheckSize(width, height);
-    wmf_svg_t* svg = WMF_SVG_GetData(api);
-    svg->bbox = box;
-    svg->width = width;
-    svg->height = height;
-    svg->flags |= WMF_SVG_INLINE_IMAGES;
-    svg->out = wmf_stream_create(api, nullptr);
-    const wmf_error_t played = wmf_play(api, 0, &box);
-    char* text = nullptr;
-    unsigned long length = 0;
-    wmf_stream_destroy(api, svg->out, &text, &length);
-    if (played != wmf_E_None || text == nullptr || length == 0)
-        Bad("the Windows metafile of " + Num(size) + " bytes cannot be drawn");
-    data.Svg = QByteArray(text, qsizetype(length));
-    data.Width = Integer(width);
-    data.Height = Integer(height);
+    return s;
 }
 
-void TranslateEnhancedMetafile(TMetafile::TData& data, std::size_t size) {
-    const Byte* h = data.File.data();
-    // The frame is the picture's own size; the bounds only what was drawn.
-    const Int64 frameW = I32(h + 32) - I32(h + 24), frameH = I32(h + 36) - I32(h + 28);
-    Int64 w = frameW * ScreenDpi / 2540, h2 = frameH * ScreenDpi / 2540;
-    if (w < 1 || h2 < 1) {
-        w = I32(h + 16) - I32(h + 8) + 1;
-        h2 = I32(h + 20) - I32(h + 12) + 1;
+std::mutex& TranslatorMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<TMetafile::TTranslator>& TranslatorOverride() {
+    static std::unique_ptr<TMetafile::TTranslator> value;
+    return value;
+}
+
+// Takes the helper's standard output as it comes: the image straight into
+// its pixels, the first bytes kept as text for a refusal.
+class TAnswer {
+public:
+    void Take(const char* Data, std::size_t Size) {
+        if (FText.size() < MaxReasonBytes) FText.append(Data, std::min(Size, MaxReasonBytes - FText.size()));
+        if (FHeaderFill < HeaderBytes) {
+            const std::size_t part = std::min(Size, HeaderBytes - FHeaderFill);
+            std::memcpy(FHeader + FHeaderFill, Data, part);
+            FHeaderFill += part;
+            Data += part;
+            Size -= part;
+            if (FHeaderFill == HeaderBytes) ReadHeader();
+        }
+        if (Size == 0 || FDamaged) return;
+        if (Size > FImage.Pixels.size() * sizeof(Cardinal) - FPixelBytes) {
+            FDamaged = true;
+            return;
+        }
+        std::memcpy(reinterpret_cast<char*>(FImage.Pixels.data()) + FPixelBytes, Data, Size);
+        FPixelBytes += Size;
     }
-    CheckSize(w, h2);
-    std::vector<char> file(size + SpareBytes, 0);
-    std::copy_n(data.File.begin(), size, file.begin());
-    generatorOptions options{};
-    char none[] = "";
-    options.nameSpace = none;
-    options.svgDelimiter = true;
-    // The records of the second kind repeat what the plain records draw, in
-    // a form the translator follows only in part and checks less; the plain
-    // records alone draw the whole picture.
-    options.emfplus = false;
-    char* out = nullptr;
-    std::size_t length = 0;
-    const int ok = emf2svg(file.data(), size, &out, &length, &options);
-    auto release = ScopeExit([out] { std::free(out); });
-    if (!ok || out == nullptr || length == 0)
-        Bad("the enhanced metafile of " + Num(Int64(size)) + " bytes cannot be drawn");
-    data.Svg = QByteArray(out, qsizetype(length));
-    data.Width = Integer(w);
-    data.Height = Integer(h2);
+    bool Complete() const {
+        return FHeaderFill == HeaderBytes && !FDamaged && FPixelBytes == FImage.Pixels.size() * sizeof(Cardinal);
+    }
+    const AnsiString& Text() const { return FText; }
+    bool Enhanced() const { return FEnhanced; }
+    TMetafileImage TakeImage() { return std::move(FImage); }
+
+private:
+    void ReadHeader() {
+        Cardinal fields[3];
+        std::memcpy(fields, FHeader + 4, sizeof fields);
+        if (std::memcmp(FHeader, Magic, 4) != 0 || fields[0] < 1 || fields[0] > Cardinal(TMetafile::MaxSide) ||
+            fields[1] < 1 || fields[1] > Cardinal(TMetafile::MaxSide)) {
+            FDamaged = true;
+            return;
+        }
+        FImage.Width = Integer(fields[0]);
+        FImage.Height = Integer(fields[1]);
+        FImage.Pixels.resize(std::size_t(fields[0]) * fields[1]);
+        FEnhanced = (fields[2] & FlagEnhanced) != 0;
+    }
+
+    AnsiString FText;
+    char FHeader[HeaderBytes] = {};
+    std::size_t FHeaderFill = 0;
+    bool FDamaged = false;
+    bool FEnhanced = false;
+    TMetafileImage FImage;
+    std::size_t FPixelBytes = 0;
+};
+
+// The helper's translation of the file, or EInvalidGraphic saying why there
+// is none.
+void Translate(TMetafile::TData& Data) {
+    const TMetafile::TTranslator translator = TMetafile::Translator();
+    const TProcessLimits& limits = translator.Limits;
+    TAnswer answer;
+    const std::string_view input(reinterpret_cast<const char*>(Data.File.data()), Data.File.size());
+    const TProcessRun run = RunLimitedProcess(translator.Program, {}, input, limits,
+                                              [&](const char* d, std::size_t n) { answer.Take(d, n); });
+    const AnsiString memory = "the translator needed more than " + Num(limits.MemoryBytes >> 20) + " MB";
+    switch (run.End) {
+    case TProcessEnd::NotStarted: Bad("the translator " + translator.Program + " cannot be started: " + run.Error);
+    case TProcessEnd::Signalled: Bad("the translator stopped: signal " + Num(run.Signal));
+    case TProcessEnd::TimedOut: Bad("the translator took longer than " + Seconds(limits.WallMs) + " s");
+    case TProcessEnd::OutOfCpu:
+        Bad("the translator took longer than " + Num(limits.CpuSeconds) + " s of processor time");
+    case TProcessEnd::OutOfMemory: Bad(memory);
+    case TProcessEnd::TooMuchOutput: Bad("the translator wrote more than " + Num(Int64(limits.MaxOutput)) + " bytes");
+    case TProcessEnd::Exited: break;
+    }
+    switch (run.ExitCode) {
+    case ExitImage:
+        if (!answer.Complete()) Bad("the translator's answer is damaged");
+        Data.Enhanced = answer.Enhanced();
+        Data.Image = answer.TakeImage();
+        return;
+    case ExitRefused:
+        // The reason, as the translation core worded it.
+        if (answer.Text().empty()) Bad("the translator refused it");
+        throw EInvalidGraphic(answer.Text());
+    case ExitOutOfMemory: Bad(memory);
+    default: Bad("the translator stopped with exit code " + Num(run.ExitCode));
+    }
 }
 
 }  // namespace
+
+TMetafile::TTranslator TMetafile::DefaultTranslator() {
+    TTranslator t;
+    t.Program = ProgramFolder() + ProgramName;
+    const int slowdown = SanitizerBuild() ? SanitizerSlowdown : 1;
+    t.Limits.WallMs = WallMs * slowdown;
+    t.Limits.CpuSeconds = CpuSeconds * slowdown;
+    t.Limits.MemoryBytes = (MemoryMB * slowdown) << 20;
+    t.Limits.MaxOutput = HeaderBytes + std::size_t(MaxSide) * MaxSide * sizeof(Cardinal);
+    return t;
+}
+
+TMetafile::TTranslator TMetafile::Translator() {
+    std::lock_guard<std::mutex> lock(TranslatorMutex());
+    return TranslatorOverride() ? *TranslatorOverride() : DefaultTranslator();
+}
+
+void TMetafile::SetTranslator(const TTranslator& Value) {
+    std::lock_guard<std::mutex> lock(TranslatorMutex());
+    TranslatorOverride() = std::make_unique<TTranslator>(Value);
+}
 
 TMetafile::TMetafile() = default;
 TMetafile::~TMetafile() = default;
@@ -159,19 +202,7 @@ void TMetafile::LoadFromStream(TStream* Stream) {
     auto data = std::make_shared<TData>();
     data->File.resize(std::size_t(std::max<Int64>(left, 0)));
     if (!data->File.empty()) Stream->ReadBuffer(data->File.data(), LongInt(data->File.size()));
-    // The translators trust what the file says of itself; every record is
-    // checked before one of them sees it.
-    if (IsEnhanced(data->File)) {
-        data->Enhanced = true;
-        TranslateEnhancedMetafile(*data, CheckEnhancedMetafileRecords(data->File.data(), data->File.size()));
-    } else if (IsWindowsMetafile(data->File)) {
-        CheckWindowsMetafileRecords(data->File.data(), data->File.size());
-        TranslateWindowsMetafile(*data);
-    } else {
-        Bad("the " + Num(Int64(data->File.size())) + " bytes are neither a Windows nor an enhanced metafile");
-    }
-    EnsureGuiApplication();
-    if (!QSvgRenderer(data->Svg).isValid()) Bad("the translation of the picture cannot be drawn");
+    Translate(*data);
     FData = std::move(data);
     Changed(this);
 }
@@ -190,37 +221,13 @@ void TMetafile::SaveToStream(TStream* Stream) {
 }
 
 void TMetafile::Draw(TCanvas& ACanvas, const TRect& Rect) {
-    if (!FData || Rect.IsEmpty()) return;
-    // Only what the canvas can show is rendered: a picture stretched far past
-    // it costs no more than one that fits.
-    const TRect part = IntersectRect(Rect, ACanvas.ClipRect());
-    if (part.IsEmpty()) return;
-    const Integer w = part.Right - part.Left, h = part.Bottom - part.Top;
-    QImage image(w, h, QImage::Format_RGB32);
-    for (Integer y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (Integer x = 0; x < w; ++x) {
-            const TColor c = ACanvas.Pixel(part.Left + x, part.Top + y);
-            row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-        }
-    }
-    EnsureGuiApplication();
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        QSvgRenderer renderer(FData->Svg);
-        renderer.render(&painter, QRectF(Rect.Left - part.Left, Rect.Top - part.Top, Rect.Right - Rect.Left,
-                                         Rect.Bottom - Rect.Top));
-    }
-    for (Integer y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (Integer x = 0; x < w; ++x)
-            ACanvas.SetPixel(part.Left + x, part.Top + y, RGB(qRed(row[x]), qGreen(row[x]), qBlue(row[x])));
-    }
+    if (!FData) return;
+    const TMetafileImage& image = FData->Image;
+    ACanvas.StretchBlend(Rect, image.Pixels.data(), image.Width, image.Height);
 }
 
-Integer TMetafile::Width() const { return FData ? FData->Width : 0; }
-Integer TMetafile::Height() const { return FData ? FData->Height : 0; }
+Integer TMetafile::Width() const { return FData ? FData->Image.Width : 0; }
+Integer TMetafile::Height() const { return FData ? FData->Image.Height : 0; }
 
 void TMetafile::SetWidth(Integer) {}
 void TMetafile::SetHeight(Integer) {}

@@ -1,9 +1,9 @@
 #pragma once
 // Vector pictures of the other desktop: Windows metafiles (.wmf, with or
 // without the placeable header) and enhanced metafiles (.emf). The file is
-// kept as read and translated once to SVG (libwmf for the first kind,
-// libemf2svg for the second), which the toolkit's SVG renderer draws at any
-// size.
+// kept as read and translated once, when it is read, into an image at its
+// own size by a helper program (MetafileTranslator.h); painting draws that
+// image.
 //
 // Placeable metafile header, little-endian (22 bytes, then the metafile):
 //   OFFSET SIZE DESCRIPTION
@@ -24,9 +24,11 @@
 //   24     16   frame (i32, hundredths of a millimetre)
 //   40     4    signature " EMF" (20 45 4D 46)
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/gfx/Graphic.h"
+#include "platform/rtl/LimitedProcess.h"
 
 class TMetafile : public TGraphic {
 public:
@@ -38,10 +40,11 @@ public:
     std::unique_ptr<TGraphic> NewInstance() const override;
     void Assign(TPersistent* Source) override;
 
-    // Reads either kind from the stream's position to its end. Raises
-    // EInvalidGraphic naming what is wrong for data that is neither kind,
-    // that the translator refuses, or whose size is out of reason; the
-    // picture is then unchanged.
+    // Reads either kind from the stream's position to its end and has the
+    // helper translate it. Raises EInvalidGraphic naming what is wrong for
+    // data that is neither kind, that the translator refuses, whose size is
+    // out of reason, or whose translation crashed the helper or ran past its
+    // limits; the picture is then unchanged.
     void LoadFromStream(TStream* Stream) override;
     // The same, with the file's name before the reason.
     void LoadFromFile(const AnsiString& FileName) override;
@@ -63,10 +66,23 @@ public:
     // True for an enhanced metafile.
     bool Enhanced() const;
 
-    // The sides a metafile may claim; more is refused when read.
+    // The sides of the image a metafile is drawn into.
     static constexpr Integer MaxSide = 4096;
+    // The largest file read: far beyond any picture a logo is cut from.
+    static constexpr std::size_t MaxFileSize = 16 * 1024 * 1024;
 
-    // The file and its translation, shared by assigned copies.
+    // The helper program that translates, and the limits it runs under.
+    struct TTranslator {
+        AnsiString Program;  // a path
+        TProcessLimits Limits;
+    };
+    // The helper in the program folder, with the limits every picture gets.
+    static TTranslator DefaultTranslator();
+    static TTranslator Translator();
+    // Another helper or other limits, for the tests.
+    static void SetTranslator(const TTranslator& Value);
+
+    // The file and its image, shared by assigned copies.
     struct TData;
 
 private:

@@ -290,6 +290,53 @@ TEST(TCanvasTest, FillRectStoresTheBrushInEveryPixelFormat) {
     }
 }
 
+TEST(TCanvasTest, StretchBlendLaysAPremultipliedImageOverWhatLiesBeneathInEveryPixelFormat) {
+    // Opaque blue, half red (premultiplied: red 128 at alpha 128), nothing.
+    const Cardinal image[3] = {0xFF0000FF, 0x80800000, 0};
+    const TColor halfRedOnWhite = RGB(128 + 127, 127, 127);
+    for (TPixelFormat format : {pf8bit, pf15bit, pf24bit, pf32bit}) {
+        SCOPED_TRACE(PixelFormatBits(format));
+        TBitmap b;
+        b.SetPixelFormat(format);
+        b.SetSize(8, 3);
+        b.Canvas()->SetClipRect(Rect(0, 0, 8, 2));
+        int changes = 0;
+        b.Canvas()->OnChange = [&](TObject*) { ++changes; };
+        // Each source pixel three columns wide; the left part off the bitmap,
+        // the bottom row outside the clip.
+        b.Canvas()->StretchBlend(Rect(-1, 0, 8, 3), image, 3, 1);
+        EXPECT_EQ(changes, 1);
+        const TColor expected[8] = {clBlue, clBlue, halfRedOnWhite, halfRedOnWhite, halfRedOnWhite,
+                                    clWhite, clWhite, clWhite};
+        for (int x = 0; x < 8; ++x) {
+            const TColor seen = b.GetPixel(x, 0);
+            if (format == pf24bit || format == pf32bit) {
+                EXPECT_EQ(seen, expected[x]) << x;
+            } else {
+                // Narrow formats keep the colour as near as they can.
+                for (int shift : {0, 8, 16})
+                    EXPECT_NEAR((seen >> shift) & 0xFF, (expected[x] >> shift) & 0xFF, 40) << x;
+            }
+            EXPECT_EQ(b.GetPixel(x, 2), clWhite) << "outside the clip";
+        }
+        if (format == pf32bit) {
+            EXPECT_EQ(b.ScanLine(0)[4 * 3 + 3], 0) << "the fourth byte stays 0";
+        }
+    }
+}
+
+TEST(TCanvasTest, StretchBlendHoldsAColourAboveItsAlphaAtWhite) {
+    // Red 255 at alpha 16 is no premultiplied colour; over white it must
+    // not wrap round to a dark red.
+    const Cardinal image[1] = {0x10FF0000};
+    Board b(2, 1);
+    b.c->Brush()->SetColor(clWhite);
+    b.c->FillRect(Rect(0, 0, 2, 1));
+    b.c->StretchBlend(Rect(0, 0, 2, 1), image, 1, 1);
+    EXPECT_EQ(GetRValue(b.bmp.GetPixel(0, 0)), 255);
+    EXPECT_EQ(GetGValue(b.bmp.GetPixel(1, 0)), 239);
+}
+
 TEST(TCanvasTest, ClipRectKeepsDrawingInside) {
     Board b(4, 2);
     b.c->SetClipRect(Rect(1, 0, 3, 1));

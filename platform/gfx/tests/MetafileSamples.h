@@ -7,9 +7,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/Metafile.h"
 #include "platform/rtl/System.h"
 
 namespace MetafileSamples {
+
+#ifdef VEMLOR_METAFILE_TRANSLATOR
+// Metafiles are opened through the helper the build made, with the limits
+// every picture gets but the wall time: the tests share a busy machine, and
+// the wall time has tests of its own.
+inline void UseBuiltTranslator() {
+    TMetafile::TTranslator translator = TMetafile::DefaultTranslator();
+    translator.Program = VEMLOR_METAFILE_TRANSLATOR;
+    translator.Limits.WallMs = 30000;
+    TMetafile::SetTranslator(translator);
+}
+#endif
 
 // Little-endian fields: value and size in bytes (past 8 bytes, zeros).
 inline AnsiString Le(std::initializer_list<std::pair<Int64, int>> Fields) {

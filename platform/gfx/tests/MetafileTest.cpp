@@ -20,6 +20,13 @@ using namespace MetafileSamples;
 
 const std::string DataDir = std::string(VEMLOR_TEST_DATA) + "/metafile/";
 
+// Every test of this binary opens metafiles through the helper the build made.
+class TBuiltTranslator : public testing::Environment {
+public:
+    void SetUp() override { UseBuiltTranslator(); }
+};
+[[maybe_unused]] testing::Environment* const BuiltTranslator = testing::AddGlobalTestEnvironment(new TBuiltTranslator);
+
 void Load(TMetafile& Picture, const AnsiString& Bytes) {
     TStringStream stream(Bytes);
     Picture.LoadFromStream(&stream);
@@ -216,6 +223,138 @@ TEST(TMetafileTest, RecordsAndCountsThatLeaveTheirBoundsAreRefused) {
         {"a second-kind record past its comment",
          Emf({EmfRecord(70, Le({{16, 4}, {0x2B464D45, 4}, {0x4002, 2}, {0, 2}, {40, 4}, {0, 4}}))}), {"40"}},
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the test output folder holding Bytes.
+AnsiString TestFile(const char* Name, const AnsiString& Bytes) {
+    std::filesystem::create_directories(VEMLOR_TEST_OUTPUT);
+    const AnsiString path = AnsiString(VEMLOR_TEST_OUTPUT) + "/gfx_" + Name;
+    TFileStream file(path, fmCreate);
+    file.WriteBuffer(Bytes.data(), LongInt(Bytes.size()));
+    return path;
+}
+
+// The stand-in helper (translator/standin) in place of the real one, for
+// the scope of a test.
+class TStandIn {
+public:
+    explicit TStandIn(const TProcessLimits& Limits) {
+        TMetafile::TTranslator t;
+        t.Program = VEMLOR_METAFILE_STANDIN;
+        t.Limits = Limits;
+        TMetafile::SetTranslator(t);
+    }
+    ~TStandIn() { UseBuiltTranslator(); }
+};
+
+// Only the bound a case is about; 0 for none.
+TProcessLimits Limits(Cardinal WallMs, Int64 MemoryMB) {
+    TProcessLimits l = TMetafile::DefaultTranslator().Limits;
+    l.WallMs = WallMs;
+    l.CpuSeconds = 0;
+    l.MemoryBytes = MemoryMB << 20;
+    return l;
+}
+
+TEST(TMetafileTest, AHelperThatCrashesHangsOrOverrunsCostsThatPictureAClearErrorAndNothingElse) {
+    const struct {
+        const char* Command;
+        TProcessLimits Limits;
+        const char* Says;
+    } cases[] = {
+        {"abort", Limits(30000, 0), "the translator stopped: signal 6"},
+        // Blocks for ever: the wall time alone ends it.
+        {"block", Limits(100, 0), "the translator took longer than 0.1 s"},
+        {"memory", Limits(30000, 160), "the translator needed more than 160 MB"},
+        {"flood", Limits(30000, 0), "the translator wrote more than 67108880 bytes"},
+        {"short", Limits(30000, 0), "the translator's answer is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        TMetafile picture;
+        Load(picture, MetafileSamples::EnhancedMetafile());
+        const AnsiString file = TestFile((AnsiString(c.Command) + ".emf").c_str(), c.Command);
+        {
+            TStandIn standIn(c.Limits);
+            try {
+                picture.LoadFromFile(file);
+                ADD_FAILURE() << "loaded";
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_EQ(e.Message(), file + ": Metafile: " + c.Says);
+            }
+        }
+        // The picture is as it was and the next one opens.
+        EXPECT_TRUE(picture.Enhanced());
+        EXPECT_EQ(picture.Width(), 100);
+        Load(picture, MetafileSamples::WindowsMetafile(60, 30));
+        EXPECT_EQ(picture.Width(), 60);
+    }
+}
+
+TEST(TMetafileTest, AMissingHelperIsNamed) {
+    TMetafile::TTranslator t = TMetafile::DefaultTranslator();
+    t.Program = AnsiString(VEMLOR_TEST_OUTPUT) + "/no-such-translator";
+    TMetafile::SetTranslator(t);
+    TMetafile picture;
+    try {
+        Load(picture, MetafileSamples::EnhancedMetafile());
+        ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(e.Message().find("the translator " + t.Program + " cannot be started"), AnsiString::npos)
+            << e.Message();
+    }
+    UseBuiltTranslator();
+    EXPECT_TRUE(picture.Empty());
+}
+
+// An enhanced metafile that writes two characters at (10, 10) in DejaVu Sans
+// of 20 pixels: "$%", or with the glyph-index option (0x10) the font's
+// glyphs 36 and 37.
+AnsiString TextEmf(Int64 Options) {
+    // ExtCreateFontIndirectW: object 1; height, width, escapement,
+    // orientation, weight 400; italic, underline, strike-out, character set,
+    // precisions, quality, pitch; the face name in 32 characters; full
+    // name, style and script, empty.
+    AnsiString face;
+    for (const char c : std::string("DejaVu Sans")) face += Le({{Byte(c), 2}});
+    face += AnsiString(64 - face.size(), '\0');
+    const AnsiString font = EmfRecord(82, Le({{1, 4}, {-20, 4}, {0, 4}, {0, 4}, {0, 4}, {400, 4}, {0, 8}}) + face +
+                                                 AnsiString(256, '\0'));
+    const AnsiString select = EmfRecord(37, Le({{1, 4}}));
+    // ExtTextOutW: bounds, graphics mode, scales; reference point, 2
+    // characters at byte 76, the options, no rectangle, advances at byte
+    // 80; the text (or glyph indices), the advances.
+    const AnsiString text = EmfRecord(84, Le({{0, 16}, {1, 4}, {0, 4}, {0, 4}, {10, 4}, {10, 4}, {2, 4}, {76, 4},
+                                              {Options, 4}, {0, 16}, {80, 4}, {0x24, 2}, {0x25, 2}, {12, 4},
+                                              {12, 4}}));
+    return Emf({font, select, text});
+}
+
+TEST(TMetafileTest, TextWrittenAsGlyphIndicesAfterOrdinaryTextLeavesTheProgramRunning) {
+    // To look a glyph-index font up, the enhanced-metafile translator
+    // finalises the font library under the toolkit that still uses it; with
+    // real files, in one process, this ended the program. Each picture now
+    // has a helper of its own: whatever the library's state, this goes on.
+    for (Int64 options : {0x00, 0x10, 0x00, 0x10}) {
+        SCOPED_TRACE(options);
+        TMetafile picture;
+        try {
+            Load(picture, TextEmf(options));
+            EXPECT_EQ(picture.Width(), 100);
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message().find("Metafile: "), AnsiString::npos) << e.Message();
+        }
+    }
+    TMetafile after;
+    Load(after, MetafileSamples::EnhancedMetafile());
+    TBitmap b;
+    Blue(b, 100, 50);
+    b.Canvas()->Draw(0, 0, &after);
+    EXPECT_EQ(b.GetPixel(50, 25) & 0xFFFFFF, TColor(0x00FF00));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/gfx/MetafileRecords.h"
+#include "platform/gfx/metafile/MetafileRecords.h"
 
 #include <cstdint>
 #include <cstdlib>

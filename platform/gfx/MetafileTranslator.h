@@ -1,0 +1,40 @@
+#pragma once
+// The helper program that translates one metafile for the picture reader
+// (translator/, program "metafile-translator" in the program folder). The C
+// libraries that translate metafiles keep state of their own and can fail
+// in ways no check of the file foresees, so they never run in the program
+// that shows the picture: a crash of the helper costs that one picture.
+//
+// The helper reads the whole metafile on its standard input and answers on
+// its standard output:
+//
+// exit code 0: the image
+//   OFFSET SIZE        DESCRIPTION
+//   0      4           "VMFI"
+//   4      4           width in pixels, 1..TMetafile::MaxSide
+//   8      4           height in pixels, 1..TMetafile::MaxSide
+//   12     4           flags: bit 0 set for an enhanced metafile
+//   16     4*w*h       premultiplied 0xAARRGGBB pixels, the top row first
+//   All numbers in this machine's byte order: the helper is always of the
+//   same build as the program that starts it.
+// exit code 1: the file is refused; the output is the reason, Windows-1250
+//   text of at most MaxReasonBytes bytes
+// exit code 2: the helper ran out of memory (its address space is limited)
+// exit code 3: the program that started it went away before the answer
+
+#include <cstddef>
+
+namespace MetafileTranslator {
+
+constexpr char ProgramName[] = "metafile-translator";
+constexpr char Magic[4] = {'V', 'M', 'F', 'I'};
+constexpr std::size_t HeaderBytes = 16;
+constexpr unsigned FlagEnhanced = 1;
+constexpr std::size_t MaxReasonBytes = 1000;
+
+constexpr int ExitImage = 0;
+constexpr int ExitRefused = 1;
+constexpr int ExitOutOfMemory = 2;
+constexpr int ExitNoReader = 3;
+
+}  // namespace MetafileTranslator

@@ -1,0 +1,15 @@
+#pragma once
+// The run of the metafile helper program: the metafile from standard input,
+// the answer on standard output (platform/gfx/MetafileTranslator.h).
+
+#include <cstddef>
+
+#include "platform/gfx/metafile/MetafileTranslate.h"
+
+using TTranslateMetafile = TMetafileImage (*)(const Byte* Data, std::size_t Size);
+
+// Reads the metafile, calls Translate on it, writes the answer and ends the
+// process with the exit code, at once: the toolkit and the translators'
+// libraries are not torn down, which costs time, can fail in the libraries'
+// own state, and changes nothing once the answer is out.
+[[noreturn]] void RunTranslator(TTranslateMetafile Translate);

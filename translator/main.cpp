@@ -1,0 +1,6 @@
+// metafile-translator: translates the metafile on its standard input into an
+// image on its standard output (platform/gfx/MetafileTranslator.h).
+
+#include "translator/TranslatorMain.h"
+
+int main() { RunTranslator(TranslateMetafile); }
