@@ -360,6 +360,14 @@ void TCaller::ReceiveUpdates() {
 
 void TCaller::KeepNewerFiles(TStringList& Lines, const TIniFile& Installed) {
     for (Integer i = Lines.Count() - 1; i >= 0; --i) {
+        const AnsiString name = Trim(Lines.Names(i));
+        if (name.empty()) {
+            Lines.Delete(i);
+            continue;
+        }
+        Lines.SetStrings(i, name + "=" + Trim(Lines.ValueFromIndex(i)));
+    }
+    for (Integer i = Lines.Count() - 1; i >= 0; --i) {
         const double local = Installed.ReadFloat("Version", Lines.Names(i), 1.0);
         const double remote = StrToFloatDef(Lines.ValueFromIndex(i), 1.0);
         if (!(remote > local)) Lines.Delete(i);

@@ -164,7 +164,10 @@ public:
     static bool PlainRemoteName(const AnsiString& Name);
     // Keeps the lines of a version list ("name=version") that offer a newer
     // version than Installed records under [Version] (1.0 when it records
-    // none or an unreadable one), programs (".exe") left out.
+    // none or an unreadable one), programs (".exe") left out. Names and
+    // versions are trimmed as the settings file trims its keys and values,
+    // so that the file fetched is the one whose version is recorded; a line
+    // without a name goes.
     static void KeepNewerFiles(TStringList& Lines, const TIniFile& Installed);
     // Whether a program file of the version list may be fetched to replace
     // the file of that name in Folder at the next start: a plain name that is

@@ -120,6 +120,16 @@ protected:
         ASSERT_FALSE(Window.Moves.empty());
         EXPECT_EQ(Window.Moves.back(), std::make_pair(kQueue, false));
     }
+    // The remote names of the program files the last call asked for, in order.
+    std::vector<AnsiString> ProgramReceives() {
+        std::vector<AnsiString> names;
+        for (const AnsiString& line : Centre.Log()) {
+            if (line.rfind("Caller_ReceiveFile(", 0) != 0 || line.find(", 5, abort)") == AnsiString::npos) continue;
+            const std::size_t open = line.find('"');
+            names.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+        }
+        return names;
+    }
     AnsiString Version(const AnsiString& Name) {
         return TIniFile(Centre.Folder + "update.ini").ReadString("Version", Name, "<none>");
     }
@@ -409,6 +419,27 @@ TEST_F(TCallerTest, AnyFetchedProgramFileMarksTheUpdateAndUnreadableListsFail) {
     Centre.Scenario("[NoFile]\nDir.2=1\n");
     EXPECT_EQ(Call({}), ceListUnreadable);
     EXPECT_FALSE(FileExists(Centre.Folder + "Mmf/n.not"));
+}
+
+TEST_F(TCallerTest, BlanksAroundAVersionListsNamesAreNotPartOfTheName) {
+    // The settings file drops them when it records the version; the file
+    // fetched must be the one recorded.
+    Centre.Put("centre/programs/version.ini", " news.txt=2.0\r\nlib.dll =1.3\r\n\t readme.txt\t= 1.5 \r\n =3.0\r\n");
+    for (const char* name : {"news.txt", "lib.dll", "readme.txt"}) Centre.Put(AnsiString("centre/programs/") + name, name);
+    Centre.Put("modem.dat", "[Modem]\r\nUpdate=0\r\n");
+    Centre.Scenario("");
+    EXPECT_EQ(Call({}), 0);
+    for (const char* name : {"news.txt", "lib.dll", "readme.txt"}) EXPECT_EQ(Centre.Read(AnsiString("_") + name), name);
+    EXPECT_EQ(Version("news.txt"), "2.0");
+    EXPECT_EQ(Version("lib.dll"), "1.3");
+    EXPECT_EQ(Version("readme.txt"), "1.5");
+    // Each is asked for once, under its bare name, and nothing else is.
+    EXPECT_EQ(ProgramReceives(), (std::vector<AnsiString>{"version.ini", "news.txt", "lib.dll", "readme.txt"}));
+
+    // Recorded as fetched: the next call finds nothing newer.
+    Centre.Scenario("");
+    EXPECT_EQ(Call({}), 0);
+    EXPECT_EQ(ProgramReceives(), std::vector<AnsiString>{"version.ini"});
 }
 
 TEST_F(TCallerTest, AReceiveReportedButNeverWrittenKeepsTheFileItWouldHaveReplaced) {
