@@ -9,10 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -20,10 +22,12 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/CodePage.h"
@@ -188,6 +192,68 @@ void SetFileDialogSettingsFile(const AnsiString& FileName) { gFileDialogSettings
 
 namespace {
 
+// The toolkit asks for an entry's kind by its English word, from the thread
+// that reads the folder as well as from this one.
+class TFileKindTranslator : public QTranslator {
+public:
+    void Set(const TFileKindTexts& Texts) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FTexts = Texts;
+    }
+    QString translate(const char* Context, const char* Source, const char*, int) const override {
+        if (!Context || !Source || qstrcmp(Context, "QAbstractFileIconProvider") != 0) return QString();
+        std::lock_guard<std::mutex> lock(FMutex);
+        const AnsiString* text = qstrcmp(Source, "Folder") == 0     ? &FTexts.Folder
+                                 : qstrcmp(Source, "Drive") == 0    ? &FTexts.Drive
+                                 : qstrcmp(Source, "Shortcut") == 0 ? &FTexts.Shortcut
+                                 : qstrcmp(Source, "Unknown") == 0  ? &FTexts.Unknown
+                                                                    : nullptr;
+        return text && !text->empty() ? ToQ(*text) : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    mutable std::mutex FMutex;
+    TFileKindTexts FTexts;
+};
+
+// Dates and sizes as the default locale writes them: the toolkit's model
+// writes them the system's way, whatever the program's language.
+class TLocalFormatsModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        constexpr int kSizeColumn = 1;
+        constexpr int kDateColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (Role != Qt::DisplayRole || !files || (Index.column() != kSizeColumn && Index.column() != kDateColumn))
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex source = mapToSource(Index);
+        if (Index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+        }
+        // A folder has no size to show.
+        if (files->isDir(source)) return QIdentityProxyModel::data(Index, Role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+}  // namespace
+
+void SetFileKindTexts(const TFileKindTexts& Texts) {
+    // Never freed: the toolkit may still ask it while the program ends.
+    static TFileKindTranslator* translator = new TFileKindTranslator;
+    translator->Set(Texts);
+    // Installed last, it is asked first: the program's words win over the
+    // toolkit's translation of the same language.
+    QCoreApplication::removeTranslator(translator);
+    QCoreApplication::installTranslator(translator);
+}
+
+namespace {
+
 // The program's own labels and titles are Czech; in another language the
 // toolkit's translation (or its English) words them instead.
 bool CzechLabels() {
@@ -216,6 +282,7 @@ public:
             setLabelText(Accept, ToQ(owner->IsSave() ? "&Uložit" : "&Otevřít"));
             setLabelText(Reject, ToQ("Storno"));
         }
+        setProxyModel(new TLocalFormatsModel(this));
         Model = findChild<QFileSystemModel*>();
         if (Model)
             connect(Model, &QFileSystemModel::directoryLoaded, this,
