@@ -10,6 +10,7 @@
 #include "client/WritableFolder.h"
 #include "core/Language.h"
 #include "core/Msgdlg.h"
+#include "core/SystemReason.h"
 #include "core/midi.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
@@ -125,7 +126,7 @@ void TfMain::WarnIfFolderKeepsNothing() {
                                "Do složky programu %s nelze zapisovat (%s). Nic z toho, co v programu změníte "
                                "(kontakty, zprávy ve frontě, historie, nastavení), se neuloží a po ukončení "
                                "programu bude ztraceno.",
-                               ExcludeTrailingPathDelimiter(FProgramFolder), problem),
+                               ExcludeTrailingPathDelimiter(FProgramFolder), LocalSystemReason(problem)),
                     mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 

@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -256,7 +258,8 @@ TEST_F(TMainTest, UnderAFileSizeLimitATableTooLargeIsReportedAndTheOthersAreStil
 
 TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenLanguage) {
     WriteFileAtomic(Folder + "Lang/english.lng",
-                    "[Strings]\r\nFolderReadOnly=Folder %s refuses files (%s): nothing will be kept.\r\n");
+                    "[Strings]\r\nFolderReadOnly=Folder %s refuses files (%s): nothing will be kept.\r\n"
+                    "SysReadOnly=a read-only disk\r\n");
     WriteFileAtomic(Folder + "Vemlor.ini", "[Tfnastaveni]\r\nJazyk=english.lng\r\n");
     // A read-only mount, which refuses the superuser the tests run as too.
     std::vector<AnsiString> tried;
@@ -277,7 +280,7 @@ TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenL
     EXPECT_EQ(tried, std::vector<AnsiString>{Folder});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Folder " + ExcludeTrailingPathDelimiter(Folder) +
-                           " refuses files (Read-only file system): nothing will be kept.");
+                           " refuses files (a read-only disk): nothing will be kept.");
 
     // Brought forward again later: not told again.
     {
@@ -288,6 +291,32 @@ TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenL
         EXPECT_TRUE(answers.Seen().empty());
     }
     EXPECT_EQ(tried.size(), 1u);
+}
+
+TEST_F(TMainTest, ASettingsFileThatCannotBeWrittenIsLoggedInTheChosenLanguage) {
+    WriteFileAtomic(Folder + "Lang/english.lng",
+                    "[Strings]\r\nSettingsWriteFailed=Cannot write %s.\r\nSysFileTooBig=The file is too large\r\n");
+    WriteFileAtomic(Folder + "Vemlor.ini", "[Tfnastaveni]\r\nJazyk=english.lng\r\n");
+    // No file may grow past nothing while the window is shown: the settings
+    // written at every start fail with the system's "File too large".
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    BeforeShow = [&] {
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    Start();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(Main->Started());
+    std::vector<AnsiString> log;
+    TListItems* items = Main->ListView1->Items();
+    for (Integer i = 0; i < items->Count(); ++i) log.push_back((*items->Item(i)->SubItems())[0]);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Cannot write " + Folder + "Vemlor.ini. The file is too large."),
+              log.end())
+        << (log.empty() ? AnsiString() : log.back());
 }
 
 TEST_F(TMainTest, PictureOfTheMainWindowWithAMessageInColouredParts) {
