@@ -423,7 +423,7 @@ void TfMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    if (FStarted) SaveMainSettings();
+    if (FStarted) CanClose = SaveMainSettings();
 }
 
 void TfMain::FormClose(TObject*, TCloseAction&) {

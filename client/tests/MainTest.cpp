@@ -239,11 +239,11 @@ TEST_F(TMainTest, UnderAFileSizeLimitATableTooLargeIsReportedAndTheOthersAreStil
             AnsiString report;
             {
                 TModalAnswerer answers;
-                answers.ClickButton("OK", [&](TForm* Form) { report = DialogText(Form); });
+                // Closed without what cannot be saved.
+                answers.ClickButton("Ignore", [&](TForm* Form) { report = DialogText(Form); });
                 Stop();
             }
-            const bool told = report.find("Adresa") != AnsiString::npos &&
-                              report.find("File too large") != AnsiString::npos;
+            const bool told = report.find("Adresa.dat: Soubor je příliš velký") != AnsiString::npos;
             _exit(told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -254,6 +254,65 @@ TEST_F(TMainTest, UnderAFileSizeLimitATableTooLargeIsReportedAndTheOthersAreStil
     EXPECT_LT(FileSize(Folder + "Vemlor.ini"), Int64(kLimit));
     for (const AnsiString& name : ListFiles(Folder, ".~*", faAnyFile))
         EXPECT_EQ(ExtractFileExt(name), ".lock") << name;
+}
+
+TEST_F(TMainTest, ClosingWhenTheTablesCannotBeSavedKeepsTheWindowOpenUntilTheUserDecides) {
+    StartConfirmed();
+    Data->Adresa->DisableControls();
+    for (Integer id = 1; id <= 1000; ++id)
+        AddContact(id, "Kontakt s dlouhým jménem číslo " + IntToStr(id), "00420603" + IntToStr(100000 + id));
+    Data->Adresa->EnableControls();
+    // A file-size limit below the contacts' file stands in for a full disk;
+    // the program ignores the signal the limit raises, as its block does.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    auto restore = [&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limited);
+
+    // Cancel: the window stays, with every contact, and nothing is emptied.
+    WriteFileAtomic(Folder + "Mmf/waiting.mmf", "<message/>");
+    AnsiString told;
+    {
+        TModalAnswerer answers;
+        answers.ClickButton("Cancel", [&](TForm* Form) { told = DialogText(Form); });
+        Main->Close();
+        PumpUntilIdle();
+        EXPECT_TRUE(answers.Unexpected().empty());
+        EXPECT_EQ(answers.Seen().size(), 1u);
+    }
+    EXPECT_NE(told.find("Při ukončení programu se nepodařilo uložit:\r\nAdresa.dat: Soubor je příliš velký"),
+              AnsiString::npos)
+        << told;
+    EXPECT_NE(told.find("zvolte Znovu. Storno ponechá program otevřený"), AnsiString::npos) << told;
+    EXPECT_TRUE(Main->Visible());
+    EXPECT_EQ(Data->Adresa->RecordCount(), 1000);
+    EXPECT_FALSE(FileExists(Folder + "Adresa.dat"));
+    EXPECT_TRUE(FileExists(Folder + "Mmf/waiting.mmf"));
+
+    // Retry once space is freed: everything is saved and the window closes.
+    {
+        TModalAnswerer answers;
+        answers.Act([&](TForm*) { restore(); });
+        answers.ClickButton("Retry");
+        Main->Close();
+        PumpUntilIdle();
+        EXPECT_TRUE(answers.Unexpected().empty());
+    }
+    restore();
+    EXPECT_FALSE(Main->Visible());
+    EXPECT_GT(FileSize(Folder + "Adresa.dat"), Int64(64 * 1024));
+    EXPECT_FALSE(FileExists(Folder + "Mmf/waiting.mmf"));
+    for (const AnsiString& name : ListFiles(Folder, ".~*", faAnyFile))
+        EXPECT_EQ(ExtractFileExt(name), ".lock") << name;
+    Stop();
+    StartConfirmed();
+    EXPECT_EQ(Data->Adresa->RecordCount(), 1000);
 }
 
 TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenLanguage) {
