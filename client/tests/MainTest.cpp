@@ -366,10 +366,17 @@ TEST_F(TMainTest, ASettingsFileThatCannotBeWrittenIsLoggedInTheChosenLanguage) {
         none.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &none);
     };
-    Start();
+    AnsiString warned;
+    {
+        // The folder that keeps nothing is told first, with the same reason.
+        TModalAnswerer answers;
+        answers.ClickButton("OK", [&](TForm* Form) { warned = DialogText(Form); });
+        Start();
+    }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(Main->Started());
+    EXPECT_NE(warned.find("(The file is too large)"), AnsiString::npos) << warned;
     std::vector<AnsiString> log;
     TListItems* items = Main->ListView1->Items();
     for (Integer i = 0; i < items->Count(); ++i) log.push_back((*items->Item(i)->SubItems())[0]);
