@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QFont>
 #include <QFontDatabase>
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
@@ -283,6 +286,16 @@ public:
             setLabelText(Reject, ToQ("Storno"));
         }
         setProxyModel(new TLocalFormatsModel(this));
+        // The date column was sized for the toolkit's own way of writing a
+        // date; the language's may be wider, and an elided date says nothing.
+        if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            constexpr int kDateColumn = 3;
+            const QString widest =
+                QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+            const int wanted = tree->fontMetrics().horizontalAdvance(widest) +
+                               4 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree);
+            if (tree->header()->sectionSize(kDateColumn) < wanted) tree->header()->resizeSection(kDateColumn, wanted);
+        }
         Model = findChild<QFileSystemModel*>();
         if (Model)
             connect(Model, &QFileSystemModel::directoryLoaded, this,
