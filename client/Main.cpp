@@ -496,7 +496,8 @@ void TfMain::LogException(const Exception& E) {
     // The settings file's failure is the one a user meets and can mend (a
     // full disk, a folder that takes no files): said in their language.
     if (const auto* write = dynamic_cast<const EIniWriteError*>(&E)) {
-        const AnsiString reason = write->Reason().empty() ? AnsiString() : " " + LocalSystemReason(write->Reason()) + ".";
+        const AnsiString reason =
+            write->Reason().empty() ? AnsiString() : " " + LocalSystemReason(write->Reason()) + ".";
         LogEvent(LangFormat("SettingsWriteFailed", "Do souboru %s nelze zapisovat.", write->FileName()) + reason, true);
         return;
     }

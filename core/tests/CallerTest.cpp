@@ -425,7 +425,8 @@ TEST_F(TCallerTest, BlanksAroundAVersionListsNamesAreNotPartOfTheName) {
     // The settings file drops them when it records the version; the file
     // fetched must be the one recorded.
     Centre.Put("centre/programs/version.ini", " news.txt=2.0\r\nlib.dll =1.3\r\n\t readme.txt\t= 1.5 \r\n =3.0\r\n");
-    for (const char* name : {"news.txt", "lib.dll", "readme.txt"}) Centre.Put(AnsiString("centre/programs/") + name, name);
+    for (const char* name : {"news.txt", "lib.dll", "readme.txt"})
+        Centre.Put(AnsiString("centre/programs/") + name, name);
     Centre.Put("modem.dat", "[Modem]\r\nUpdate=0\r\n");
     Centre.Scenario("");
     EXPECT_EQ(Call({}), 0);
