@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -21,6 +22,10 @@ void ListLanguageFiles(TStrings* Items) {
 void LoadLanguage(const AnsiString& FileName) {
     SetLang(std::make_unique<TLang>(LanguageFolder() + FileName));
     Application->SetToolkitLanguage(ToolkitLanguageOf(FileName));
+    // The toolkit's translations have no word for a folder in several of
+    // the program's languages.
+    SetFileKindTexts({LangText("FileKindFolder", "Složka"), LangText("FileKindDrive", "Jednotka"),
+                      LangText("FileKindShortcut", "Zástupce"), LangText("FileKindUnknown", "Neznámý")});
 }
 
 AnsiString ToolkitLanguageOf(const AnsiString& FileName) {

@@ -15,9 +15,10 @@ void ListLanguageFiles(TStrings* Items);
 
 // Replaces the program-wide TLang by one read from the named file of the
 // "Lang" folder. A missing or unreadable file (or no name) leaves every text
-// at its Czech default; nothing is raised. The toolkit's own texts (file
-// dialogs) follow: Czech for no name, else the language the file is named
-// after.
+// at its Czech default; nothing is raised. The toolkit's own texts and
+// formats (file dialogs) follow: Czech for no name, else the language the
+// file is named after; the file dialogs' words for a folder and the other
+// kinds without a file type are the language file's.
 void LoadLanguage(const AnsiString& FileName);
 
 // The toolkit's code for a language file: "cs" for "czech.lng" or no name,

@@ -11,6 +11,7 @@
 #include "core/CallerLib.h"
 #include "core/Language.h"
 #include "core/Msgdlg.h"
+#include "core/SystemReason.h"
 #include "core/Zprava.h"
 #include "platform/classes/FormFiles.h"
 #include "platform/os/SingleInstance.h"
@@ -422,7 +423,7 @@ void TfMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    if (FStarted) SaveMainSettings();
+    if (FStarted) CanClose = SaveMainSettings();
 }
 
 void TfMain::FormClose(TObject*, TCloseAction&) {
@@ -491,7 +492,17 @@ void TfMain::LogEvent(const AnsiString& Text, bool Error) {
     item->MakeVisible();
 }
 
-void TfMain::LogException(const Exception& E) { LogEvent(E.Message(), true); }
+void TfMain::LogException(const Exception& E) {
+    // The settings file's failure is the one a user meets and can mend (a
+    // full disk, a folder that takes no files): said in their language.
+    if (const auto* write = dynamic_cast<const EIniWriteError*>(&E)) {
+        const AnsiString reason =
+            write->Reason().empty() ? AnsiString() : " " + LocalSystemReason(write->Reason()) + ".";
+        LogEvent(LangFormat("SettingsWriteFailed", "Do souboru %s nelze zapisovat.", write->FileName()) + reason, true);
+        return;
+    }
+    LogEvent(E.Message(), true);
+}
 
 bool TfMain::CheckBusy() {
     if (!CallerBusy()) return false;

@@ -24,8 +24,9 @@
 //   FormShow     the first showing: language, link library (failure closes
 //                the window, saving nothing), tables, settings, groups
 //   close        refused while a call runs; otherwise the settings and every
-//                loaded table are saved (FormCloseQuery), the message folder
-//                emptied (FormClose)
+//                loaded table are saved (FormCloseQuery), and what cannot be
+//                saved keeps the window open unless the user gives it up;
+//                then the message folder is emptied (FormClose)
 
 #include <functional>
 #include <memory>
@@ -150,8 +151,17 @@ public:
     void EnsureGroupZero();
     // Stores one table to "<Name>.dat"; a failure is shown, and false.
     bool SaveTable(TMemData* Table);
-    void SaveMainSettings();
-    void SaveOnClose();
+    // Saves the settings and every loaded table for closing. Whatever cannot
+    // be saved is listed with its reason, to try again (Retry), to stay open
+    // with nothing lost (Cancel) or to close without it (Ignore): false when
+    // the window is to stay open.
+    bool SaveMainSettings();
+    // Empty, or the settings file's name and why it could not be written.
+    AnsiString SaveSettingsFile();
+    // The choice made in the dialog that lists what could not be saved.
+    Integer AskAboutUnsaved(const std::vector<AnsiString>& Unsaved);
+    // Temporary contacts dropped, contact ids mended, queue ticks cleared.
+    void PrepareTablesForClose();
     void ClearQueueTicks();
     // Deletes the files matching the mask (relative to the program folder).
     void DeleteDirectoryFiles(const AnsiString& Mask);
@@ -580,7 +590,6 @@ private:
     // Start-up and close.
     void ReportDamagedTables();
     void WarnIfFolderKeepsNothing();
-    void SaveTables();
     void LogException(const Exception& E);
     AnsiString FProgramFolder;
     std::unique_ptr<TSingleInstance> FInstance;

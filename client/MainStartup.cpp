@@ -10,6 +10,7 @@
 #include "client/WritableFolder.h"
 #include "core/Language.h"
 #include "core/Msgdlg.h"
+#include "core/SystemReason.h"
 #include "core/midi.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
@@ -125,7 +126,7 @@ void TfMain::WarnIfFolderKeepsNothing() {
                                "Do složky programu %s nelze zapisovat (%s). Nic z toho, co v programu změníte "
                                "(kontakty, zprávy ve frontě, historie, nastavení), se neuloží a po ukončení "
                                "programu bude ztraceno.",
-                               ExcludeTrailingPathDelimiter(FProgramFolder), problem),
+                               ExcludeTrailingPathDelimiter(FProgramFolder), LocalSystemReason(problem)),
                     mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
@@ -175,18 +176,6 @@ bool TfMain::SaveTable(TMemData* Table) {
                         mtError, TMsgDlgButtons{mbOK}, 0);
         return false;
     }
-}
-
-void TfMain::SaveTables() {
-    if (!FTableFiles) return;
-    const std::vector<TTableSaveFailure> failures = FTableFiles->SaveAll(SaveOrder(*DM));
-    if (failures.empty()) return;
-    AnsiString text;
-    for (const TTableSaveFailure& failure : failures) {
-        if (!text.empty()) text += "\r\n";
-        text += LangFormat("TableSaveFailed", "Tabulku %s se nepodařilo uložit: %s", failure.Table, failure.Message);
-    }
-    LocalMessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TfMain::ScanMelodyFolder() {
@@ -255,7 +244,34 @@ void TfMain::CheckGroupOrder() {
 // ---------------------------------------------------------------------------
 // Close
 
-void TfMain::SaveMainSettings() {
+bool TfMain::SaveMainSettings() {
+    // What closing does to the tables happens once; only the saving is tried
+    // again.
+    PrepareTablesForClose();
+    for (;;) {
+        std::vector<AnsiString> unsaved;
+        const AnsiString settings = SaveSettingsFile();
+        if (!settings.empty()) unsaved.push_back(settings);
+        if (FTableFiles) {
+            for (const TTableSaveFailure& failure : FTableFiles->SaveAll(SaveOrder(*DM)))
+                unsaved.push_back(ExtractFileName(failure.FileName) + ": " +
+                                  LocalSystemReason(FileErrorReason(failure.Message)));
+        }
+        if (unsaved.empty()) return true;
+        switch (AskAboutUnsaved(unsaved)) {
+            case mrRetry:
+                continue;
+            case mrIgnore:
+                return true;
+            default:
+                // Closed with the window's cross or Escape as well: whatever
+                // the user meant, nothing is lost by staying open.
+                return false;
+        }
+    }
+}
+
+AnsiString TfMain::SaveSettingsFile() {
     DM->SetBulkMarker(true);
     auto clear = ScopeExit([] { DM->SetBulkMarker(false); });
     try {
@@ -267,13 +283,29 @@ void TfMain::SaveMainSettings() {
         ini.WriteString("MainForm", "LastNum", DM->Adresa->IsEmpty() ? AnsiString() : DM->AdresaCislo->AsString());
         ini.WriteString("MainForm", "BRCName", FBRCName);
         batch.Commit();
+    } catch (const EIniWriteError& E) {
+        return ExtractFileName(E.FileName()) + ": " + LocalSystemReason(E.Reason());
     } catch (const Exception& E) {
-        LogException(E);
+        return ExtractFileName(SettingsFileName()) + ": " + E.Message();
     }
-    SaveOnClose();
+    return AnsiString();
 }
 
-void TfMain::SaveOnClose() {
+Integer TfMain::AskAboutUnsaved(const std::vector<AnsiString>& Unsaved) {
+    LoadDialogCaptions();
+    const auto caption = [](TMsgDlgBtn Button) {
+        return StringReplace(DialogButtonCaption(Button), "&", "", TReplaceFlags{rfReplaceAll});
+    };
+    AnsiString text = LangText("CloseNotSaved", "Při ukončení programu se nepodařilo uložit:");
+    for (const AnsiString& line : Unsaved) text += "\r\n" + line;
+    text += "\r\n\r\n" + LangFormat("CloseNotSavedChoice",
+                                    "Odstraňte příčinu, například uvolněte místo na disku, a zvolte %s. %s ponechá "
+                                    "program otevřený a nic se neztratí; %s program ukončí a neuložené změny zahodí.",
+                                    caption(mbRetry), caption(mbCancel), caption(mbIgnore));
+    return LocalMessageDlg(text, mtError, TMsgDlgButtons{mbRetry, mbCancel, mbIgnore}, 0);
+}
+
+void TfMain::PrepareTablesForClose() {
     try {
         if (fnastaveni->chbTempItem->Checked()) ::DeleteTemporaryContacts(*DM, FTempNum);
         FixContactIds(*DM);
@@ -281,7 +313,6 @@ void TfMain::SaveOnClose() {
     } catch (const Exception& E) {
         LogException(E);
     }
-    SaveTables();
 }
 
 void TfMain::ClearQueueTicks() {

@@ -86,7 +86,7 @@ std::vector<TTableSaveFailure> TTableFiles::SaveAll(const std::vector<TMemData*>
         try {
             Save(table);
         } catch (const std::exception& E) {
-            failures.push_back({table->Name(), E.what()});
+            failures.push_back({table->Name(), FileName(table), E.what()});
         }
     }
     return failures;

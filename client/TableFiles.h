@@ -28,6 +28,7 @@ struct TTableDamage {
 
 struct TTableSaveFailure {
     AnsiString Table;
+    AnsiString FileName;
     AnsiString Message;
 };
 

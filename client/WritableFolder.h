@@ -5,8 +5,9 @@
 
 #include "platform/rtl/System.h"
 
-// Empty when a file can be created (and removed again) in `Folder`, else the
-// system's reason ("Read-only file system", "Permission denied"). Tried, not
-// read from the mode bits: those say nothing of a read-only mount, and an
-// administrator passes them anyway.
+// Empty when a file can be created, written and removed again in `Folder`,
+// else the system's reason ("Read-only file system", "Permission denied",
+// "No space left on device"). Tried, not read from the mode bits or the free
+// space: those say nothing of a read-only mount, and an administrator passes
+// them anyway.
 AnsiString FolderWriteProblem(const AnsiString& Folder);

@@ -6,6 +6,7 @@
 
 #include "core/CallerLib.h"
 #include "core/Language.h"
+#include "core/TariffFile.h"
 #include "core/Zprava.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/Exceptions.h"
@@ -71,6 +72,7 @@ const TErrorEntry kErrors[] = {
     // The program's own codes, past the library's.
     {ceListUnreadable, "ErrListUnreadable", "Seznam souborů zaslaný centrem zpráv nelze použít."},
     {ceFileNotPlaced, "ErrFileNotPlaced", "Soubor z centra zpráv nedorazil nebo jej nelze uložit; předchozí zůstává."},
+    {ceFileRefused, "ErrFileRefused", "Soubor z centra zpráv nelze použít; předchozí zůstává."},
 };
 
 bool EndsWith(const AnsiString& Text, const AnsiString& Tail) {
@@ -92,6 +94,24 @@ bool SetAsideExtension(const AnsiString& Ext) {
     const AnsiString ext = LowerCase(Ext);
     return ext.compare(0, 4, ".bad") == 0 &&
            std::all_of(ext.begin() + 4, ext.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// The event-log line for a received tariff file that cannot replace the
+// tariffs in force, or empty when it can. Remote is the centre's name, which
+// the user may know; the file's own private name says nothing to them.
+AnsiString TariffFileRefusal(const AnsiString& FileName, const AnsiString& Remote) {
+    AnsiString reason;
+    try {
+        // A file without a tariff would stop every send until a good one came.
+        if (!ReadTariffFile(FileName).empty()) return AnsiString();
+        reason = LangText("TariffFileEmpty", "neobsahuje žádný tarif");
+    } catch (const ETariffFileError& E) {
+        reason = E.Reason();
+        const AnsiString named = FileName + ": ";
+        if (reason.compare(0, named.size(), named) == 0) reason.erase(0, named.size());
+    }
+    return LangFormat("TariffFileRefused",
+                      "Soubor s tarify %s z centra zpráv nelze použít (%s); platí dosavadní tarify.", Remote, reason);
 }
 
 }  // namespace
@@ -237,12 +257,23 @@ Integer TCaller::UpdateTariffs() {
         // A name that is no plain file name is a failed receive, which the
         // tariffs ignore.
         if (!PlainRemoteName(line)) continue;
+        AnsiString refusal;
+        // Read on the main thread, whose language table the reader's texts
+        // come from.
+        const auto usable = [&](const AnsiString& FileName) {
+            Synchronize([&] { refusal = TariffFileRefusal(FileName, line); });
+            return refusal.empty();
+        };
         // The name is the centre's: it says nothing about where the file goes.
-        const Integer r = ReceiveAs(line, kTariffList, ProgramFolder() + "tariffs.brc");
+        const Integer r = ReceiveAs(line, kTariffList, ProgramFolder() + "tariffs.brc", {}, usable);
         if (r == 0)
             FBRCName = baseName;
         else if (r == ceFileNotPlaced)
             FBRCName.clear();
+        else if (r == ceFileRefused)
+            // The tariffs in force stay, and so does the name they came under:
+            // the refused file is asked for again by the next call.
+            ShowStatus(refusal, true);
     }
     if (FBRCName != known) Synchronize([&] { FServices.SetBRCName(FBRCName); });
     if (lines.Count() > 0) Synchronize([&] { FServices.LoadTariffs(); });
@@ -250,7 +281,7 @@ Integer TCaller::UpdateTariffs() {
 }
 
 Integer TCaller::ReceiveAs(const AnsiString& Remote, Integer Kind, const AnsiString& Target,
-                           const AnsiString& ModeOf) {
+                           const AnsiString& ModeOf, const TReceivedCheck& Check) {
     // The library gets a name that nothing has yet: a file there afterwards
     // is the library's own doing. A file made for it beforehand would stay
     // empty under a library that answers success without writing, and pass
@@ -266,6 +297,7 @@ Integer TCaller::ReceiveAs(const AnsiString& Remote, Integer Kind, const AnsiStr
     const AnsiString incoming = folder + ExtractFileName(Target);
     if (Integer r = Caller_ReceiveFile(FHandle, Remote, incoming, Kind, AbortOnHangUp)) return r;
     if (!FileExists(incoming)) return ceFileNotPlaced;
+    if (Check && !Check(incoming)) return ceFileRefused;
     // However the library created it, the file is read as the one it
     // replaces was. Should the bits not take, the contents still count more.
     SetFileMode(incoming, ReplacementFileMode(ModeOf.empty() ? Target : ModeOf));
@@ -327,6 +359,14 @@ void TCaller::ReceiveUpdates() {
 }
 
 void TCaller::KeepNewerFiles(TStringList& Lines, const TIniFile& Installed) {
+    for (Integer i = Lines.Count() - 1; i >= 0; --i) {
+        const AnsiString name = Trim(Lines.Names(i));
+        if (name.empty()) {
+            Lines.Delete(i);
+            continue;
+        }
+        Lines.SetStrings(i, name + "=" + Trim(Lines.ValueFromIndex(i)));
+    }
     for (Integer i = Lines.Count() - 1; i >= 0; --i) {
         const double local = Installed.ReadFloat("Version", Lines.Names(i), 1.0);
         const double remote = StrToFloatDef(Lines.ValueFromIndex(i), 1.0);

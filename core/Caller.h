@@ -36,13 +36,16 @@
 // The call's steps (Execute); a step's nonzero result R ends the call with
 // ErrorCode R, closing the port when it was opened:
 //   idle      -> connected [ConnectToCentre]      PortOpen, Connect (redials on 10)
-//   connected -> tariffs   [UpdateTariffs]        Dir 3, ReceiveFile 3 per new name
+//   connected -> tariffs   [UpdateTariffs]        Dir 3, ReceiveFile 3 per new name;
+//                                                 a file without a usable tariff
+//                                                 is a failed receive
 //   tariffs   -> sent      [SendQueuedFiles]      SendFile, up to 4 tries a file
 //   sent      -> notified  [ReceiveNotifications] Dir 2, ReceiveFile 2 per new name
 //   notified  -> updated   [ReceiveUpdates]       ReceiveFile 5; its result is ignored
 //   updated   -> closed    [WaitForCentre]        WaitDisconnect, PortClose
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,6 +110,7 @@ bool HangUpRequested();
 // ErrorText).
 constexpr Integer ceListUnreadable = 35;  // a received list cannot be used
 constexpr Integer ceFileNotPlaced = 36;   // a received file is missing or cannot be put in its place
+constexpr Integer ceFileRefused = 37;     // a received file arrived but cannot be used
 constexpr Integer ceException = -1;       // the call ended on an exception
 
 // How Notif knows a notification file (Jmeno, 20 characters): its name
@@ -160,7 +164,10 @@ public:
     static bool PlainRemoteName(const AnsiString& Name);
     // Keeps the lines of a version list ("name=version") that offer a newer
     // version than Installed records under [Version] (1.0 when it records
-    // none or an unreadable one), programs (".exe") left out.
+    // none or an unreadable one), programs (".exe") left out. Names and
+    // versions are trimmed as the settings file trims its keys and values,
+    // so that the file fetched is the one whose version is recorded; a line
+    // without a name goes.
     static void KeepNewerFiles(TStringList& Lines, const TIniFile& Installed);
     // Whether a program file of the version list may be fetched to replace
     // the file of that name in Folder at the next start: a plain name that is
@@ -181,12 +188,15 @@ private:
     void ShowStatus(const AnsiString& Text, bool Error);
     Integer ConnectToCentre(bool& PortOpened);
     Integer UpdateTariffs();
+    // Whether a received file, still under its private name, may take its
+    // place.
+    using TReceivedCheck = std::function<bool(const AnsiString& FileName)>;
     // Receives the centre's file Remote and renames it to Target, with the
     // permission bits of ModeOf (of Target when empty): 0, the library's
-    // code, or ceFileNotPlaced when no file arrived or it cannot take
-    // Target's place (Target stays as it was).
+    // code, ceFileNotPlaced when no file arrived or it cannot take Target's
+    // place, or ceFileRefused when Check refuses it (Target stays as it was).
     Integer ReceiveAs(const AnsiString& Remote, Integer Kind, const AnsiString& Target,
-                      const AnsiString& ModeOf = {});
+                      const AnsiString& ModeOf = {}, const TReceivedCheck& Check = {});
     Integer SendQueuedFiles();
     Integer ReceiveNotifications();
     void ReceiveUpdates();

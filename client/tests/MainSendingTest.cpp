@@ -322,6 +322,30 @@ TEST_F(TMainSendingTest, TariffsTheLibraryReportsButNeverWritesLeaveTheOldOnesTo
     EXPECT_EQ(Main->CallLimits().TextParts, 2);
 }
 
+TEST_F(TMainSendingTest, AnEmptyTariffFileFromTheCentreLeavesTheOldTariffsToSendWith) {
+    StartSending();
+    WriteFileAtomic(Folder + "centre/tariffs/tariffs7.brc", "");
+    Queue(Data->Fronta, "00420603111222", "text", "first");
+    SendFrom(Main->TabFronta);
+    EXPECT_EQ(ReadFileBytes(Folder + "tariffs.brc"), kTariffs);
+    EXPECT_NE(Main->BRCName(), "tariffs7");
+    EXPECT_EQ(Main->CallLimits().TextParts, 20);
+    bool logged = false;
+    for (const AnsiString& line : Log())
+        logged = logged || line.find("Soubor s tarify tariffs7.brc z centra zpráv nelze použít (neobsahuje žádný "
+                                     "tarif); platí dosavadní tarify.") != AnsiString::npos;
+    EXPECT_TRUE(logged);
+
+    // The next send is not refused for want of tariffs.
+    Queue(Data->Fronta, "00420603111444", "text", "second");
+    {
+        TModalAnswerer answers;
+        SendFrom(Main->TabFronta);
+        EXPECT_TRUE(answers.Seen().empty());
+    }
+    EXPECT_EQ(History(), (std::vector<AnsiString>{"00420603111222:Odesláno", "00420603111444:Odesláno"}));
+}
+
 TEST_F(TMainSendingTest, NotificationsAlikeInTheirFirstTwentyCharactersAreEachShownOnce) {
     TFakeTimerClock clock;
     StartSending();

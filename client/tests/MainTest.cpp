@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -237,11 +239,11 @@ TEST_F(TMainTest, UnderAFileSizeLimitATableTooLargeIsReportedAndTheOthersAreStil
             AnsiString report;
             {
                 TModalAnswerer answers;
-                answers.ClickButton("OK", [&](TForm* Form) { report = DialogText(Form); });
+                // Closed without what cannot be saved.
+                answers.ClickButton("Ignore", [&](TForm* Form) { report = DialogText(Form); });
                 Stop();
             }
-            const bool told = report.find("Adresa") != AnsiString::npos &&
-                              report.find("File too large") != AnsiString::npos;
+            const bool told = report.find("Adresa.dat: Soubor je příliš velký") != AnsiString::npos;
             _exit(told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -254,9 +256,69 @@ TEST_F(TMainTest, UnderAFileSizeLimitATableTooLargeIsReportedAndTheOthersAreStil
         EXPECT_EQ(ExtractFileExt(name), ".lock") << name;
 }
 
+TEST_F(TMainTest, ClosingWhenTheTablesCannotBeSavedKeepsTheWindowOpenUntilTheUserDecides) {
+    StartConfirmed();
+    Data->Adresa->DisableControls();
+    for (Integer id = 1; id <= 1000; ++id)
+        AddContact(id, "Kontakt s dlouhým jménem číslo " + IntToStr(id), "00420603" + IntToStr(100000 + id));
+    Data->Adresa->EnableControls();
+    // A file-size limit below the contacts' file stands in for a full disk;
+    // the program ignores the signal the limit raises, as its block does.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    auto restore = [&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limited);
+
+    // Cancel: the window stays, with every contact, and nothing is emptied.
+    WriteFileAtomic(Folder + "Mmf/waiting.mmf", "<message/>");
+    AnsiString told;
+    {
+        TModalAnswerer answers;
+        answers.ClickButton("Cancel", [&](TForm* Form) { told = DialogText(Form); });
+        Main->Close();
+        PumpUntilIdle();
+        EXPECT_TRUE(answers.Unexpected().empty());
+        EXPECT_EQ(answers.Seen().size(), 1u);
+    }
+    EXPECT_NE(told.find("Při ukončení programu se nepodařilo uložit:\r\nAdresa.dat: Soubor je příliš velký"),
+              AnsiString::npos)
+        << told;
+    EXPECT_NE(told.find("zvolte Znovu. Storno ponechá program otevřený"), AnsiString::npos) << told;
+    EXPECT_TRUE(Main->Visible());
+    EXPECT_EQ(Data->Adresa->RecordCount(), 1000);
+    EXPECT_FALSE(FileExists(Folder + "Adresa.dat"));
+    EXPECT_TRUE(FileExists(Folder + "Mmf/waiting.mmf"));
+
+    // Retry once space is freed: everything is saved and the window closes.
+    {
+        TModalAnswerer answers;
+        answers.Act([&](TForm*) { restore(); });
+        answers.ClickButton("Retry");
+        Main->Close();
+        PumpUntilIdle();
+        EXPECT_TRUE(answers.Unexpected().empty());
+    }
+    restore();
+    EXPECT_FALSE(Main->Visible());
+    EXPECT_GT(FileSize(Folder + "Adresa.dat"), Int64(64 * 1024));
+    EXPECT_FALSE(FileExists(Folder + "Mmf/waiting.mmf"));
+    for (const AnsiString& name : ListFiles(Folder, ".~*", faAnyFile))
+        EXPECT_EQ(ExtractFileExt(name), ".lock") << name;
+    Stop();
+    StartConfirmed();
+    EXPECT_EQ(Data->Adresa->RecordCount(), 1000);
+}
+
 TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenLanguage) {
     WriteFileAtomic(Folder + "Lang/english.lng",
-                    "[Strings]\r\nFolderReadOnly=Folder %s refuses files (%s): nothing will be kept.\r\n");
+                    "[Strings]\r\nFolderReadOnly=Folder %s refuses files (%s): nothing will be kept.\r\n"
+                    "SysReadOnly=a read-only disk\r\n");
     WriteFileAtomic(Folder + "Vemlor.ini", "[Tfnastaveni]\r\nJazyk=english.lng\r\n");
     // A read-only mount, which refuses the superuser the tests run as too.
     std::vector<AnsiString> tried;
@@ -277,7 +339,7 @@ TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenL
     EXPECT_EQ(tried, std::vector<AnsiString>{Folder});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Folder " + ExcludeTrailingPathDelimiter(Folder) +
-                           " refuses files (Read-only file system): nothing will be kept.");
+                           " refuses files (a read-only disk): nothing will be kept.");
 
     // Brought forward again later: not told again.
     {
@@ -288,6 +350,39 @@ TEST_F(TMainTest, AProgramFolderThatKeepsNothingIsToldAtTheStartOnceInTheChosenL
         EXPECT_TRUE(answers.Seen().empty());
     }
     EXPECT_EQ(tried.size(), 1u);
+}
+
+TEST_F(TMainTest, ASettingsFileThatCannotBeWrittenIsLoggedInTheChosenLanguage) {
+    WriteFileAtomic(Folder + "Lang/english.lng",
+                    "[Strings]\r\nSettingsWriteFailed=Cannot write %s.\r\nSysFileTooBig=The file is too large\r\n");
+    WriteFileAtomic(Folder + "Vemlor.ini", "[Tfnastaveni]\r\nJazyk=english.lng\r\n");
+    // No file may grow past nothing while the window is shown: the settings
+    // written at every start fail with the system's "File too large".
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    BeforeShow = [&] {
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    AnsiString warned;
+    {
+        // The folder that keeps nothing is told first, with the same reason.
+        TModalAnswerer answers;
+        answers.ClickButton("OK", [&](TForm* Form) { warned = DialogText(Form); });
+        Start();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(Main->Started());
+    EXPECT_NE(warned.find("(The file is too large)"), AnsiString::npos) << warned;
+    std::vector<AnsiString> log;
+    TListItems* items = Main->ListView1->Items();
+    for (Integer i = 0; i < items->Count(); ++i) log.push_back((*items->Item(i)->SubItems())[0]);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Cannot write " + Folder + "Vemlor.ini. The file is too large."),
+              log.end())
+        << (log.empty() ? AnsiString() : log.back());
 }
 
 TEST_F(TMainTest, PictureOfTheMainWindowWithAMessageInColouredParts) {

@@ -3,6 +3,9 @@
 
 #include "client/WritableFolder.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,20 @@ TEST(FolderWriteProblemTest, SaysWhyAFolderTakesNoFileAndLeavesNoTraceWhereOneDo
     EXPECT_EQ(FolderWriteProblem(folder + "plain/"), "Not a directory");
     EXPECT_EQ(FolderWriteProblem(folder + "missing/"), "No such file or directory");
     EXPECT_EQ(ListFiles(folder, "*", faAnyFile), (std::vector<AnsiString>{"plain", "program"}));
+
+    // A full disk takes an empty file but not a byte more: a file-size limit
+    // of nothing stands in for it.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    const AnsiString full = FolderWriteProblem(folder + "program/");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(full, "File too large");
+    EXPECT_EQ(ListFiles(folder + "program", "*", faAnyFile), std::vector<AnsiString>{"Adresa.dat"});
 }
 
 }  // namespace

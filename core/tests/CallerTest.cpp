@@ -1,5 +1,6 @@
 #include "core/Caller.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -79,6 +80,12 @@ private:
     }
 };
 
+// A tariff file the reader takes; its number tells one from another.
+AnsiString Tariffs(int Number) {
+    const AnsiString n = IntToStr(Number);
+    return "[Tariff" + n + "]\r\nPHONE=0900" + n + "\r\nSMSMAX=5\r\nPMSMAX=1\r\nINTERVAL=30\r\nTAX=2.5\r\n";
+}
+
 const AnsiString kCalling = "Vytáčím číslo centra zpráv...";
 const AnsiString kSending = "Odesílám zprávy...";
 const AnsiString kChecking = "Kontroluji odeslané zprávy...";
@@ -113,6 +120,16 @@ protected:
         ASSERT_FALSE(Window.Moves.empty());
         EXPECT_EQ(Window.Moves.back(), std::make_pair(kQueue, false));
     }
+    // The remote names of the program files the last call asked for, in order.
+    std::vector<AnsiString> ProgramReceives() {
+        std::vector<AnsiString> names;
+        for (const AnsiString& line : Centre.Log()) {
+            if (line.rfind("Caller_ReceiveFile(", 0) != 0 || line.find(", 5, abort)") == AnsiString::npos) continue;
+            const std::size_t open = line.find('"');
+            names.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+        }
+        return names;
+    }
     AnsiString Version(const AnsiString& Name) {
         return TIniFile(Centre.Folder + "update.ini").ReadString("Version", Name, "<none>");
     }
@@ -128,8 +145,8 @@ TEST_F(TCallerTest, WholeCallRedialsSendsAndFetchesWhatIsNew) {
     Centre.Scenario("[Modem]\nPorts=1,3\nModem=3\n[Line]\nBusy=2\n");
     Window.Settings = {"COM3", 3, false};
     Window.Notif = {"n1"};
-    Centre.Put("tariffs.brc", "[Tarif1]\r\nPHONE=1\r\n");
-    Centre.Put("centre/tariffs/tariffs7.brc", "[Tarif7]\r\nPHONE=7\r\n");
+    Centre.Put("tariffs.brc", Tariffs(1));
+    Centre.Put("centre/tariffs/tariffs7.brc", Tariffs(7));
     Centre.Put("centre/notifications/n1.not", "old");
     Centre.Put("centre/notifications/n2.not", "new");
     Centre.Put("centre/notifications/readme.txt", "not a notification");
@@ -171,7 +188,7 @@ TEST_F(TCallerTest, WholeCallRedialsSendsAndFetchesWhatIsNew) {
     EXPECT_EQ(Window.Moves, (std::vector<std::pair<TDataSet*, bool>>{{kQueue, true}}));
 
     // The new tariffs replaced the old ones, and the main window knows it.
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "[Tarif7]\r\nPHONE=7\r\n");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(7));
     EXPECT_FALSE(FileExists(Centre.Folder + "tariffs7.brc"));
     EXPECT_EQ(Window.BRCNames, std::vector<AnsiString>{"tariffs7"});
     EXPECT_EQ(Window.TariffLoads, 1);
@@ -222,7 +239,7 @@ TEST_F(TCallerTest, FirstFailingStepEndsTheCallAndOnlyAnOpenedPortIsClosed) {
 
 TEST_F(TCallerTest, TariffListDecidesWhatIsFetchedAndReloaded) {
     Centre.Scenario("");
-    Centre.Put("tariffs.brc", "old");
+    Centre.Put("tariffs.brc", Tariffs(1));
     // Nothing listed: no reload, and the call goes on.
     EXPECT_EQ(Call({}), 0);
     EXPECT_EQ(Window.TariffLoads, 0);
@@ -230,21 +247,21 @@ TEST_F(TCallerTest, TariffListDecidesWhatIsFetchedAndReloaded) {
 
     // The only entry is the one received last: nothing fetched, reloaded all the same.
     Window.Tariff = "tariffs7";
-    Centre.Put("centre/tariffs/tariffs7.brc", "seven");
+    Centre.Put("centre/tariffs/tariffs7.brc", Tariffs(7));
     Centre.Scenario("");
     EXPECT_EQ(Call({}), 0);
     EXPECT_EQ(Window.TariffLoads, 1);
     EXPECT_EQ(Centre.Log()[3].rfind("Caller_Dir(1, ", 0), 0u);
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "old");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(1));
 
     // A listed "tariffs.brc" is received in place and stays; a name that
     // would land outside the program folder is not fetched at all.
     std::filesystem::remove(SysFileName(Centre.Folder + "centre/tariffs/tariffs7.brc"));
-    Centre.Put("centre/tariffs/tariffs.brc", "new");
+    Centre.Put("centre/tariffs/tariffs.brc", Tariffs(2));
     Centre.Put("centre/tariffs/..\\evil.brc", "evil");
     Centre.Scenario("");
     EXPECT_EQ(Call({}), 0);
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "new");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(2));
     EXPECT_EQ(Window.Tariff, "tariffs");
     EXPECT_FALSE(std::filesystem::exists(SysFileName(Centre.Folder) + "../evil.brc"));
     for (const AnsiString& line : Centre.Log()) EXPECT_EQ(line.find("evil"), AnsiString::npos) << line;
@@ -254,12 +271,50 @@ TEST_F(TCallerTest, TariffListDecidesWhatIsFetchedAndReloaded) {
     std::filesystem::remove(SysFileName(Centre.Folder + "tariffs.brc"));
     ForceDirectories(Centre.Folder + "tariffs.brc");
     Centre.Put("tariffs.brc/kept", "kept");
-    Centre.Put("centre/tariffs/tariffs8.brc", "eight");
+    Centre.Put("centre/tariffs/tariffs8.brc", Tariffs(8));
     Centre.Scenario("");
     EXPECT_EQ(Call({}), 0);
     EXPECT_EQ(Centre.Read("tariffs.brc/kept"), "kept");
     EXPECT_EQ(Window.Tariff, "");
     EXPECT_EQ(Window.TariffLoads, 3);
+}
+
+TEST_F(TCallerTest, ATariffFileWithoutAUsableTariffIsAFailedReceive) {
+    Centre.Put("tariffs.brc", Tariffs(1));
+    Window.Tariff = "tariffs6";
+    const struct {
+        AnsiString Bytes;
+        const char* Why;
+    } cases[] = {
+        {"", "neobsahuje žádný tarif"},
+        {"; a comment and no section\r\nPHONE=0900\r\n", "neobsahuje žádný tarif"},
+        {"[Tariff7]\r\nSMSMAX=5\r\n", "[Tariff7] has no PHONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Centre.Put("centre/tariffs/tariffs7.brc", c.Bytes);
+        Centre.Scenario("");
+        Window.Log.clear();
+        // The call goes on to send with the tariffs in force.
+        EXPECT_EQ(Call({}), 0);
+        EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(1));
+        // Not remembered: the next call asks for it again.
+        EXPECT_EQ(Window.Tariff, "tariffs6");
+        EXPECT_TRUE(Window.BRCNames.empty());
+        EXPECT_NE(std::find(Window.Log.begin(), Window.Log.end(),
+                            AnsiString("! Soubor s tarify tariffs7.brc z centra zpráv nelze použít (") + c.Why +
+                                "); platí dosavadní tarify."),
+                  Window.Log.end());
+        EXPECT_EQ(Window.Log.back(), kSent);
+        EXPECT_TRUE(ListFiles(Centre.Folder, ".~received-*", faHidden | faDirectory | faArchive).empty());
+    }
+
+    // Once the centre mends the file, the same name is fetched and kept.
+    Centre.Put("centre/tariffs/tariffs7.brc", Tariffs(7));
+    Centre.Scenario("");
+    EXPECT_EQ(Call({}), 0);
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(7));
+    EXPECT_EQ(Window.Tariff, "tariffs7");
 }
 
 TEST_F(TCallerTest, NamesFromTheCentreNeverLeaveTheirFolder) {
@@ -300,11 +355,11 @@ TEST_F(TCallerTest, FilesFromTheCentreNeverLandOnTheUsersFilesOrPrograms) {
     }
     std::map<AnsiString, AnsiString> before;
     for (const AnsiString& name : kept) before[name] = Centre.Read(name);
-    Centre.Put("tariffs.brc", "old tariffs");
+    Centre.Put("tariffs.brc", Tariffs(1));
     // Whatever the centre calls its tariffs, they become "tariffs.brc" and nothing else.
-    Centre.Put("centre/tariffs/Adresa.dat", "tariffs A");
-    Centre.Put("centre/tariffs/Vemlor", "tariffs V");
-    Centre.Put("centre/tariffs/Vemlor.ini", "tariffs I");
+    Centre.Put("centre/tariffs/Adresa.dat", Tariffs(2));
+    Centre.Put("centre/tariffs/Vemlor", Tariffs(3));
+    Centre.Put("centre/tariffs/Vemlor.ini", Tariffs(4));
     // Of these program files only the text may take its name's place at the next start.
     AnsiString versions;
     for (const char* name : {"Vemlor", "UPDATE", "helper", "caller.so", "libextra.so.2", "Adresa.dat", "vemlor.ini",
@@ -319,7 +374,7 @@ TEST_F(TCallerTest, FilesFromTheCentreNeverLandOnTheUsersFilesOrPrograms) {
 
     for (const AnsiString& name : kept) EXPECT_EQ(Centre.Read(name), before[name]) << name;
     // "Vemlor.ini" shares its base name with "Vemlor", received just before.
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "tariffs V");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(3));
     EXPECT_EQ(Window.Tariff, "Vemlor");
     EXPECT_EQ(ListFiles(Centre.Folder, "_*"), std::vector<AnsiString>{"_news.txt"});
     EXPECT_EQ(Version("news.txt"), "2.0");
@@ -334,7 +389,7 @@ TEST_F(TCallerTest, FilesFromTheCentreNeverLandOnTheUsersFilesOrPrograms) {
     Centre.Scenario("[NoFile]\nReceiveFile=1\n");
     EXPECT_EQ(Call({}), 0);
     for (const AnsiString& name : kept) EXPECT_EQ(Centre.Read(name), before[name]) << name;
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "tariffs V");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(3));
     EXPECT_EQ(Window.Tariff, "");
     EXPECT_EQ(Centre.Read("_news.txt"), "NEW");
     EXPECT_TRUE(ListFiles(Centre.Folder, ".~received-*", hidden).empty());
@@ -366,16 +421,38 @@ TEST_F(TCallerTest, AnyFetchedProgramFileMarksTheUpdateAndUnreadableListsFail) {
     EXPECT_FALSE(FileExists(Centre.Folder + "Mmf/n.not"));
 }
 
+TEST_F(TCallerTest, BlanksAroundAVersionListsNamesAreNotPartOfTheName) {
+    // The settings file drops them when it records the version; the file
+    // fetched must be the one recorded.
+    Centre.Put("centre/programs/version.ini", " news.txt=2.0\r\nlib.dll =1.3\r\n\t readme.txt\t= 1.5 \r\n =3.0\r\n");
+    for (const char* name : {"news.txt", "lib.dll", "readme.txt"})
+        Centre.Put(AnsiString("centre/programs/") + name, name);
+    Centre.Put("modem.dat", "[Modem]\r\nUpdate=0\r\n");
+    Centre.Scenario("");
+    EXPECT_EQ(Call({}), 0);
+    for (const char* name : {"news.txt", "lib.dll", "readme.txt"}) EXPECT_EQ(Centre.Read(AnsiString("_") + name), name);
+    EXPECT_EQ(Version("news.txt"), "2.0");
+    EXPECT_EQ(Version("lib.dll"), "1.3");
+    EXPECT_EQ(Version("readme.txt"), "1.5");
+    // Each is asked for once, under its bare name, and nothing else is.
+    EXPECT_EQ(ProgramReceives(), (std::vector<AnsiString>{"version.ini", "news.txt", "lib.dll", "readme.txt"}));
+
+    // Recorded as fetched: the next call finds nothing newer.
+    Centre.Scenario("");
+    EXPECT_EQ(Call({}), 0);
+    EXPECT_EQ(ProgramReceives(), std::vector<AnsiString>{"version.ini"});
+}
+
 TEST_F(TCallerTest, AReceiveReportedButNeverWrittenKeepsTheFileItWouldHaveReplaced) {
     // The library answers success and leaves the path it was given as it
     // found it: the program must not take whatever is there for the file.
-    Centre.Put("tariffs.brc", "old tariffs");
-    Centre.Put("centre/tariffs/tariffs7.brc", "new tariffs");
+    Centre.Put("tariffs.brc", Tariffs(1));
+    Centre.Put("centre/tariffs/tariffs7.brc", Tariffs(7));
     Centre.Put("centre/notifications/n.not", "n");
     Window.Tariff = "tariffs6";
     Centre.Scenario("[NoFile]\nReceiveFile=2\n");
     EXPECT_EQ(Call({}), ceFileNotPlaced);
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "old tariffs");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(1));
     // Not believed to be in place, so fetched again by the next call.
     EXPECT_EQ(Window.Tariff, "");
     EXPECT_EQ(Centre.Read("Mmf/n.not"), "<none>");
@@ -390,7 +467,7 @@ TEST_F(TCallerTest, AReceiveReportedButNeverWrittenKeepsTheFileItWouldHaveReplac
     Centre.Scenario("[NoFile]\nReceiveFile=2\n");
     EXPECT_EQ(Call({}), 0);
     EXPECT_EQ(Centre.Read("version.ini"), "lib.dll=1.2\r\n");
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "old tariffs");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(1));
     EXPECT_TRUE(ListFiles(Centre.Folder, ".~received-*", faHidden | faDirectory | faArchive).empty());
 }
 
@@ -405,18 +482,18 @@ TEST_F(TCallerTest, ReceivedFilesKeepTheAccessOfTheFilesTheyReplace) {
         return std::filesystem::status(SysFileName(Centre.Folder + Name)).permissions() & std::filesystem::perms::mask;
     };
     using std::filesystem::perms;
-    Centre.Put("tariffs.brc", "old");
+    Centre.Put("tariffs.brc", Tariffs(1));
     std::filesystem::permissions(SysFileName(Centre.Folder + "tariffs.brc"), perms(0604));
     // A program file waits as "_lib.dll" but is to become "lib.dll".
     Centre.Put("lib.dll", "old lib");
     std::filesystem::permissions(SysFileName(Centre.Folder + "lib.dll"), perms(0660));
-    Centre.Put("centre/tariffs/tariffs7.brc", "new");
+    Centre.Put("centre/tariffs/tariffs7.brc", Tariffs(7));
     Centre.Put("centre/notifications/n.not", "n");
     Centre.Put("centre/programs/version.ini", "lib.dll=1.3\r\n");
     Centre.Put("centre/programs/lib.dll", "LIB");
     Centre.Scenario("");
     EXPECT_EQ(Call({}), 0);
-    EXPECT_EQ(Centre.Read("tariffs.brc"), "new");
+    EXPECT_EQ(Centre.Read("tariffs.brc"), Tariffs(7));
     EXPECT_EQ(mode("tariffs.brc"), perms(0604));
     EXPECT_EQ(mode("_lib.dll"), perms(0660));
     EXPECT_EQ(mode("Mmf/n.not"), perms(0640));
@@ -438,7 +515,7 @@ TEST_F(TCallerTest, WhatAKilledCallLeftHalfReceivedIsSweptByTheNext) {
 }
 
 TEST_F(TCallerTest, HangUpInsideEachOperationEndsTheCallWithUserBreak) {
-    Centre.Put("centre/tariffs/t.brc", "t");
+    Centre.Put("centre/tariffs/t.brc", Tariffs(5));
     Centre.Put("centre/notifications/n.not", "n");
     Centre.Put("centre/programs/version.ini", "lib.dll=1.3\r\n");
     Centre.Put("centre/programs/lib.dll", "LIB");

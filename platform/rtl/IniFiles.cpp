@@ -346,15 +346,15 @@ std::string FileKey(const AnsiString& fileName) { return SysFileName(ExpandFileN
 // "Unable to write to <file>. <why>": the system's reason, as a table's
 // failed save gives it, so that the user learns what to mend (a full disk, a
 // folder that takes no files) rather than only that something went wrong.
-EIniFileException UnableToWrite(const AnsiString& fileName, const AnsiString& reason) {
-    return EIniFileException("Unable to write to " + fileName + (reason.empty() ? AnsiString() : ". " + reason));
+EIniWriteError UnableToWrite(const AnsiString& fileName, const AnsiString& reason) {
+    return EIniWriteError(fileName, reason);
 }
 
-EIniFileException UnableToWrite(const AnsiString& fileName, int error) {
+EIniWriteError UnableToWrite(const AnsiString& fileName, int error) {
     return UnableToWrite(fileName, SysErrorMessage(error));
 }
 
-EIniFileException UnableToWrite(const AnsiString& fileName, const Exception& cause) {
+EIniWriteError UnableToWrite(const AnsiString& fileName, const Exception& cause) {
     return UnableToWrite(fileName, FileErrorReason(cause.Message()));
 }
 
@@ -487,6 +487,11 @@ bool ParseInteger(const AnsiString& text, Integer& value) {
 }
 
 }  // namespace
+
+EIniWriteError::EIniWriteError(const AnsiString& FileName, const AnsiString& Reason)
+    : EIniFileException("Unable to write to " + FileName + (Reason.empty() ? AnsiString() : ". " + Reason)),
+      FFileName(FileName),
+      FReason(Reason) {}
 
 TIniFile::TIniFile(const AnsiString& fileName) : FFileName(fileName) {}
 

@@ -22,8 +22,25 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/System.h"
+
+// A settings file that cannot be written: "Unable to write to <file>.
+// <the system's reason>", with the two parts kept apart for a caller that
+// words the failure in the user's language.
+class EIniWriteError : public EIniFileException {
+public:
+    EIniWriteError(const AnsiString& FileName, const AnsiString& Reason);
+    const char* ClassName() const noexcept override { return "EIniWriteError"; }
+    const AnsiString& FileName() const { return FFileName; }
+    // Empty when the system gave none.
+    const AnsiString& Reason() const { return FReason; }
+
+private:
+    AnsiString FFileName;
+    AnsiString FReason;
+};
 
 class TStrings;
 

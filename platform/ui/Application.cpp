@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -278,9 +280,14 @@ bool TApplication::SetToolkitLanguage(const AnsiString& Code) {
         FImpl->Translator.reset();
     }
     // The code becomes part of a file name: letters and "_" only.
-    if (Code.empty() || Code.size() > 16) return false;
-    for (char c : Code)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return false;
+    const bool plain = !Code.empty() && Code.size() <= 16 &&
+                       std::all_of(Code.begin(), Code.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+                       });
+    // What the toolkit formats by locale follows the language as well: the
+    // file dialogs' dates, sizes and file types, a date picker's month names.
+    QLocale::setDefault(plain ? QLocale(QString::fromLatin1(Code.data(), qsizetype(Code.size()))) : QLocale::system());
+    if (!plain) return false;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + QString::fromLatin1(Code.data(), qsizetype(Code.size())),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -3,27 +3,34 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/CodePage.h"
@@ -188,6 +195,68 @@ void SetFileDialogSettingsFile(const AnsiString& FileName) { gFileDialogSettings
 
 namespace {
 
+// The toolkit asks for an entry's kind by its English word, from the thread
+// that reads the folder as well as from this one.
+class TFileKindTranslator : public QTranslator {
+public:
+    void Set(const TFileKindTexts& Texts) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FTexts = Texts;
+    }
+    QString translate(const char* Context, const char* Source, const char*, int) const override {
+        if (!Context || !Source || qstrcmp(Context, "QAbstractFileIconProvider") != 0) return QString();
+        std::lock_guard<std::mutex> lock(FMutex);
+        const AnsiString* text = qstrcmp(Source, "Folder") == 0     ? &FTexts.Folder
+                                 : qstrcmp(Source, "Drive") == 0    ? &FTexts.Drive
+                                 : qstrcmp(Source, "Shortcut") == 0 ? &FTexts.Shortcut
+                                 : qstrcmp(Source, "Unknown") == 0  ? &FTexts.Unknown
+                                                                    : nullptr;
+        return text && !text->empty() ? ToQ(*text) : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    mutable std::mutex FMutex;
+    TFileKindTexts FTexts;
+};
+
+// Dates and sizes as the default locale writes them: the toolkit's model
+// writes them the system's way, whatever the program's language.
+class TLocalFormatsModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        constexpr int kSizeColumn = 1;
+        constexpr int kDateColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (Role != Qt::DisplayRole || !files || (Index.column() != kSizeColumn && Index.column() != kDateColumn))
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex source = mapToSource(Index);
+        if (Index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+        }
+        // A folder has no size to show.
+        if (files->isDir(source)) return QIdentityProxyModel::data(Index, Role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+}  // namespace
+
+void SetFileKindTexts(const TFileKindTexts& Texts) {
+    // Never freed: the toolkit may still ask it while the program ends.
+    static TFileKindTranslator* translator = new TFileKindTranslator;
+    translator->Set(Texts);
+    // Installed last, it is asked first: the program's words win over the
+    // toolkit's translation of the same language.
+    QCoreApplication::removeTranslator(translator);
+    QCoreApplication::installTranslator(translator);
+}
+
+namespace {
+
 // The program's own labels and titles are Czech; in another language the
 // toolkit's translation (or its English) words them instead.
 bool CzechLabels() {
@@ -215,6 +284,17 @@ public:
             setLabelText(FileType, ToQ("Soubory typu:"));
             setLabelText(Accept, ToQ(owner->IsSave() ? "&Uložit" : "&Otevřít"));
             setLabelText(Reject, ToQ("Storno"));
+        }
+        setProxyModel(new TLocalFormatsModel(this));
+        // The date column was sized for the toolkit's own way of writing a
+        // date; the language's may be wider, and an elided date says nothing.
+        if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            constexpr int kDateColumn = 3;
+            const QString widest =
+                QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+            const int wanted = tree->fontMetrics().horizontalAdvance(widest) +
+                               4 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree);
+            if (tree->header()->sectionSize(kDateColumn) < wanted) tree->header()->resizeSection(kDateColumn, wanted);
         }
         Model = findChild<QFileSystemModel*>();
         if (Model)

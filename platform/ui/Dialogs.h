@@ -80,6 +80,19 @@ std::vector<TFileFilter> ParseFileFilter(const AnsiString& Filter);
 // without a name or owner keeps nothing either.
 void SetFileDialogSettingsFile(const AnsiString& FileName);
 
+// The file dialogs' words for the kinds of entry that have no file type:
+// a folder, a drive, a link and an entry of no known kind. The toolkit's
+// translations lack them in some languages; set with the program's texts,
+// they replace the toolkit's in every language. Empty words keep the
+// toolkit's.
+struct TFileKindTexts {
+    AnsiString Folder;
+    AnsiString Drive;
+    AnsiString Shortcut;
+    AnsiString Unknown;
+};
+void SetFileKindTexts(const TFileKindTexts& Texts);
+
 class TOpenDialog : public TCommonDialog {
 public:
     explicit TOpenDialog(TComponent* AOwner);

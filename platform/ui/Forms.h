@@ -367,8 +367,11 @@ public:
 
     // The toolkit's own texts (the file dialogs' columns, places and file
     // types, the edit boxes' context menus) in the language of a code such as
-    // "cs" or "sk", from the translations installed with the toolkit. An
-    // empty code, or one with nothing installed, leaves them in English.
+    // "cs" or "sk", from the translations installed with the toolkit, and
+    // what it formats by locale (the file dialogs' dates, sizes and file
+    // types, a date picker's month names) in that language's way. An empty
+    // code, or one with nothing installed, leaves the texts in English; an
+    // empty code or one that is no name leaves the formats the system's.
     // Returns whether a translation is in use; ToolkitLanguage is the code
     // asked for ("" before any).
     bool SetToolkitLanguage(const AnsiString& Code);

@@ -5,12 +5,19 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -173,6 +180,68 @@ TEST(TOpenDialogTest, TheToolkitsOwnTextsFollowTheChosenLanguage) {
         EXPECT_FALSE(Application->SetToolkitLanguage(code)) << code;
         EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Name")) << code;
     }
+}
+
+TEST(TOpenDialogTest, KindsDatesAndSizesInTheListFollowTheChosenLanguage) {
+    auto english = ScopeExit([] {
+        Application->SetToolkitLanguage("");
+        SetFileKindTexts({});
+    });
+    const AnsiString folder = AnsiString(VEMLOR_TEST_OUTPUT) + "/dialog-kinds/";
+    ForceDirectories(folder + "Obrázky");
+    WriteFileAtomic(folder + "zprava.txt", AnsiString(1536, 'x'));
+    // 5 March 2026, 14:07 local time.
+    struct tm when {};
+    when.tm_year = 126;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    when.tm_min = 7;
+    when.tm_isdst = -1;
+    const time_t stamp = mktime(&when);
+    const struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, SysFileName(folder + "zprava.txt").c_str(), times, 0), 0);
+
+    TOpenDialog dialog(nullptr);
+    dialog.SetInitialDir(folder);
+    // Size, kind and date of each entry of the detailed list, by name.
+    auto columns = [&] {
+        std::map<AnsiString, std::vector<AnsiString>> shown;
+        TModalAnswerer answers;
+        answers.ActOnFile([&](TFileDialogView& d) {
+            d.Names();
+            auto* tree = d.Widget()->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QAbstractItemModel* model = tree->model();
+            const QModelIndex root = tree->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                std::vector<AnsiString> cells;
+                for (int column = 1; column < 4; ++column)
+                    cells.push_back(Utf8ToAnsi(model->index(row, column, root).data().toString().toStdString()));
+                shown[Utf8ToAnsi(model->index(row, 0, root).data().toString().toStdString())] = cells;
+            }
+            d.Cancel();
+        });
+        EXPECT_FALSE(dialog.Execute());
+        return shown;
+    };
+
+    // A language whose toolkit translation has no word for a folder.
+    Application->SetToolkitLanguage("sk");
+    SetFileKindTexts({"Priečinok", "Jednotka", "Odkaz", "Neznámy"});
+    auto shown = columns();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown["Obrázky"][1], "Priečinok");
+    EXPECT_EQ(shown["zprava.txt"][0], "1,50 KiB");
+    EXPECT_EQ(shown["zprava.txt"][2], "5. 3. 2026 14:07");
+    EXPECT_NE(shown["zprava.txt"][1], "plain text document");
+
+    // Another language, another way.
+    Application->SetToolkitLanguage("de");
+    SetFileKindTexts({"Ordner", "Laufwerk", "Verknüpfung", "Unbekannt"});
+    shown = columns();
+    EXPECT_EQ(shown["Obrázky"][1], "Ordner");
+    EXPECT_EQ(shown["zprava.txt"][0], "1,50 KiB");
+    EXPECT_EQ(shown["zprava.txt"][2], "05.03.26 14:07");
 }
 
 TEST(TOpenDialogTest, EachDialogOpensWhereItsLastFileWasChosen) {
