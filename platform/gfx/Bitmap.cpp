@@ -9,6 +9,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/Resources.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/NumText.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -118,7 +119,7 @@ Cardinal ColorToValue(TColor color, TPixelFormat f, const std::vector<TRGBQuad>&
     }
 }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 // ---------------------------------------------------------------------------
 // BMP file layout (all values little-endian):

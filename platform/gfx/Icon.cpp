@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/NumText.h"
 #include "platform/gfx/Png.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,7 +18,7 @@ namespace {
 // from asking for huge bitmaps.
 constexpr Int64 MaxIconSide = 4096;
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 using byte_fields::Put16;
 using byte_fields::Put32;

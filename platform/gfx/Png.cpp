@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/NumText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -20,7 +21,7 @@ constexpr std::size_t HeaderEnd = 33;  // signature, IHDR chunk with its CRC
 
 [[noreturn]] void BadPng(const AnsiString& What) { throw EInvalidGraphic("PNG image: " + What); }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 Int64 Big32(const Byte* p) { return (Int64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
