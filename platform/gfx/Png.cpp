@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/Graphic.h"
 #include "platform/gfx/NumText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -92,6 +93,9 @@ TPngPixels DecodePng(const Byte* Data, std::size_t Size, Integer MaxSide) {
     if (png.Width < 1 || png.Width > MaxSide) BadPng("width " + Num(png.Width) + " is outside 1.." + Num(MaxSide));
     if (png.Height < 1 || png.Height > MaxSide)
         BadPng("height " + Num(png.Height) + " is outside 1.." + Num(MaxSide));
+    if (Int64(png.Width) * png.Height > MaxDecodedPixels)
+        BadPng(Num(png.Width) + " x " + Num(png.Height) + " pixels; at most " + Num(MaxDecodedPixels) +
+               " are decoded");
     const AnsiString picture =
         Num(png.Width) + " x " + Num(png.Height) + " pixels in " + Num(Int64(Size)) + " bytes: ";
     QByteArray bytes = WantedChunks(Data, Size, picture);
