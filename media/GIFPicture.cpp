@@ -222,6 +222,10 @@ void TGIFSubImage::AssignFromBitmap(const TBitmap& Source) {
             grew = true;
         }
         if (grew) ReportWarning(gsWarning, "Image exceeds Logical Screen size");
+        if (Int64(FImage->Width()) * FImage->Height() > TGIFImage::MaxFramePixels)
+            throw GIFException("Logical screen of " + std::to_string(FImage->Width()) + " x " +
+                               std::to_string(FImage->Height()) + " pixels exceeds the limit of " +
+                               std::to_string(TGIFImage::MaxFramePixels) + " pixels");
     }
     const TBitmap* from = &Source;
     std::unique_ptr<TBitmap> reduced;
