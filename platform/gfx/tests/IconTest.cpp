@@ -378,3 +378,48 @@ TEST(TIconTest, PngPicturesBeyondThePixelBudgetAreRefusedFromTheirHeader) {
     EXPECT_EQ(MessageOf([&] { DecodePng(png.data(), png.size(), 1 << 20); }),
               "PNG image: 5000 x 5000 pixels; at most 16777216 are decoded");
 }
+
+TEST(TIconTest, RealIconsDrawAsAnImageLibraryComposesThem) {
+    const std::string dir = std::string(VEMLOR_TEST_DATA) + "/icons/";
+    // A cursor file is read as the animated-cursor reader reads its frames:
+    // as an icon file, the type rewritten.
+    const auto load = [&](TIcon& icon, const std::string& name) {
+        std::vector<Byte> bytes = ReadFile(dir + name);
+        ASSERT_GT(bytes.size(), 6u) << name;
+        bytes[2] = 1;
+        LoadBytes(icon, bytes);
+    };
+    const TColor grey = RGB(128, 128, 128);
+    for (const char* name : {"deerstalker.cur", "pin_tab_pinned.ico"}) {
+        SCOPED_TRACE(name);
+        TIcon icon;
+        load(icon, name);
+        ASSERT_EQ(icon.Width(), 32);
+        ASSERT_EQ(icon.Height(), 32);
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf24bit);
+        drawn.SetSize(32, 32);
+        drawn.Canvas()->Brush()->SetColor(grey);
+        drawn.Canvas()->FillRect(Rect(0, 0, 32, 32));
+        drawn.Canvas()->Draw(0, 0, &icon);
+        const std::string base = std::string(name).substr(0, std::string(name).rfind('.'));
+        const std::vector<Byte> expected = ReadFile(dir + base + ".rgb");
+        ASSERT_EQ(expected.size(), 32u * 32 * 3);
+        int shown = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Byte* e = &expected[std::size_t(3 * (32 * y + x))];
+                const TColor got = drawn.GetPixel(x, y);
+                ASSERT_NEAR(GetRValue(got), e[0], 2) << x << "," << y;
+                ASSERT_NEAR(GetGValue(got), e[1], 2) << x << "," << y;
+                ASSERT_NEAR(GetBValue(got), e[2], 2) << x << "," << y;
+                shown += RGB(e[0], e[1], e[2]) != grey;
+            }
+        EXPECT_GT(shown, 50);
+    }
+    // The directory says 8 bytes for an image of 80.
+    TIcon icon;
+    load(icon, "mask_1.cur");
+    EXPECT_EQ(icon.Width(), 1);
+    EXPECT_EQ(icon.Height(), 4);
+}
