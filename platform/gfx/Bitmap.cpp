@@ -143,7 +143,8 @@ using num_text::Num;
 //          BI_ALPHABITFIELDS)
 //   colour table (1/4/8 bits): colours used (0: 2^bits) entries of B,G,R,0
 //          (core header: B,G,R); writers that store fewer entries than the
-//          depth allows say so only by where the pixel data starts
+//          depth allows say so only by where the pixel data starts, and an
+//          offset at the table's start means the data follows the table
 //   pixel data: rows padded to 4 bytes, bottom-up unless the height is negative
 //
 // Run-length coded rows (RLE8 for 8 bits, RLE4 for 4 bits), always bottom-up,
@@ -279,6 +280,9 @@ BmpLayout ParseBmpHeaders(const Byte* d, std::size_t size, bool headersOnly) {
         NeedBytes(size, pos + L.tableCount * L.tableEntrySize, "colour table");
     }
     const Int64 tableEnd = pos + L.tableCount * L.tableEntrySize;
+    // Some writers give the end of the headers as the pixel data's offset,
+    // forgetting the colour table between: the data follows the table.
+    if (L.bitsOffset == pos && L.tableCount > 0) L.bitsOffset = tableEnd;
     if (L.bitsOffset < tableEnd)
         BadBmp("pixel data offset " + Num(L.bitsOffset) + " lies inside the headers (they end at " + Num(tableEnd) + ")");
     L.stride = ((Int64(L.width) * L.bpp + 31) / 32) * 4;

@@ -454,6 +454,15 @@ TEST(TBitmapTest, V2V3AndOs2HeadersAndShortColourTablesLoad) {
         EXPECT_EQ(b->GetPixel(1, 0), clLime);
         EXPECT_EQ(b->GetPixel(2, 0), clBlack);
     }
+    // The pixel data's offset at the end of the headers, as some writers
+    // give it: the data follows the colour table.
+    {
+        auto bmp = HandBmp(40, 2, 1, 8, 0, {0, 0, 255, 0, 0, 255, 0, 0}, {1, 0, 0, 0}, 2);
+        bmp[10] = 54;
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->GetPixel(0, 0), clLime);
+        EXPECT_EQ(b->GetPixel(1, 0), clRed);
+    }
     // The same with a core header (3-byte entries).
     {
         const auto bmp = HandBmp(12, 2, 1, 8, 0, {0, 255, 0}, {0, 3, 0, 0});
