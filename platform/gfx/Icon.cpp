@@ -15,8 +15,10 @@
 namespace {
 
 // Icons bigger than this are not icons; the limit keeps damaged headers
-// from asking for huge bitmaps.
+// from asking for huge bitmaps, and keeps every image within the pixel
+// budget of all pictures.
 constexpr Int64 MaxIconSide = 4096;
+static_assert(MaxIconSide * MaxIconSide <= MaxDecodedPixels);
 
 using num_text::Num;
 
