@@ -349,7 +349,11 @@ TEST(TGIFImageTest, ScreensAndFramesBeyondThePixelBudgetAreRefusedFromTheirHeade
     auto screen = OneFrameGif(1, 1, ok);
     screen[6] = screen[7] = screen[8] = screen[9] = 0xFF;
     EXPECT_EQ(ErrorOf(screen), "Logical screen of 65535 x 65535 pixels exceeds the limit of 16777216 pixels");
-    Clipboard()->SetFormatData(GIFClipboardFormat, screen);
+    // The same put on the clipboard by another program, two frames at far
+    // corners (its first byte names the format for the fuzz target).
+    const std::vector<Byte> kept = ReadAll(std::string(VEMLOR_TEST_DATA) + "/clipboard/fuzz_screen_composition.clip");
+    ASSERT_EQ(kept.size(), 67u);
+    Clipboard()->SetFormatData(GIFClipboardFormat, std::vector<Byte>(kept.begin() + 1, kept.end()));
     TGIFImage pasted;
     EXPECT_THROW(pasted.LoadFromClipboard(), GIFException);
     EXPECT_TRUE(pasted.Empty());
