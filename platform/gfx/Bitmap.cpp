@@ -305,9 +305,11 @@ void DecodeRle(const Byte* data, Int64 size, bool rle4, Integer width, Integer h
                const std::function<Byte*(Integer)>& row) {
     Int64 at = 0;
     Integer x = 0, y = 0;  // y counts from the bottom row
+    Integer lineY = -1;
+    Byte* line = nullptr;
     auto put = [&](Cardinal index) {
         if (x < width && y < height) {
-            Byte* line = row(height - 1 - y);
+            if (y != lineY) line = row(height - 1 - (lineY = y));
             if (rle4) {
                 if (x & 1) line[x >> 1] = Byte((line[x >> 1] & 0xF0) | (index & 0x0F));
                 else line[x >> 1] = Byte((line[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
