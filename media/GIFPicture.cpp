@@ -349,7 +349,14 @@ bool TGIFSubImage::AssignGraphic(TPersistent* Source) {
         icon->Draw(*b.Canvas(), ::Rect(0, 0, b.Width(), b.Height()));
         AssignFromBitmap(b);
         TIconInfo info;
-        if (!icon->Empty() && GetIconInfo(icon->Handle(), info) && info.Mask) {
+        if (!icon->Empty() && GetIconInfo(icon->Handle(), info) && info.Color && HasAlphaChannel(*info.Color)) {
+            // An image with alpha is see-through where it is drawn less
+            // than half covering, whatever its mask says.
+            const TBitmap& color = *info.Color;
+            TransparencyFromMask([&](Integer x, Integer y) {
+                return x < color.Width() && y < color.Height() && color.ScanLine(y)[4 * x + 3] < 128;
+            });
+        } else if (!icon->Empty() && info.Mask) {
             // A monochrome icon's mask has its image below it: the top
             // rows are the mask.
             const TBitmap& mask = *info.Mask;
