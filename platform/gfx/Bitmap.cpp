@@ -138,7 +138,8 @@ using num_text::Num;
 //          6 BI_ALPHABITFIELDS), 34 image size (the coded bytes of RLE),
 //          38/42 resolution, 46 colours used, 50 colours important
 //   52+:   54 red mask, 58 green mask, 62 blue mask (the masks of BI_BITFIELDS;
-//          v3 and later add 66 alpha mask; OS/2's 64 bytes hold other fields)
+//          v3 and later add 66 alpha mask, kept by a 32-bit bitmap and drawn
+//          by; OS/2's 64 bytes hold other fields)
 //   40 with BI_BITFIELDS: three u32 masks follow the header (four with
 //          BI_ALPHABITFIELDS)
 //   colour table (1/4/8 bits): colours used (0: 2^bits) entries of B,G,R,0
@@ -173,6 +174,7 @@ struct BmpLayout {
     int bpp = 0;
     Cardinal compression = BI_RGB;
     Cardinal masks[3] = {0, 0, 0};
+    Cardinal alphaMask = 0;  // bit fields of 32 bits only
     Int64 tableOffset = 0;
     Int64 tableCount = 0;  // entries stored in the file
     int tableEntrySize = 4;
@@ -262,6 +264,7 @@ BmpLayout ParseBmpHeaders(const Byte* d, std::size_t size, bool headersOnly) {
             pos += 4 * count;
         }
         for (int i = 0; i < 3; ++i) L.masks[i] = U32(m + 4 * i);
+        if (L.bpp == 32 && (hdr >= 56 || U32(h + 16) == BI_ALPHABITFIELDS)) L.alphaMask = U32(m + 12);
     } else if (L.bpp == 16) {
         L.masks[0] = 0x7C00, L.masks[1] = 0x03E0, L.masks[2] = 0x001F;
     } else if (L.bpp >= 24) {
@@ -396,6 +399,7 @@ std::vector<TRGBQuad> TBitmap::DefaultTable(TPixelFormat format) {
 }
 
 void TBitmap::Reallocate(Integer width, Integer height, TPixelFormat format, bool keep) {
+    FAlphaChannel = false;
     if (width < 0 || height < 0 || width > MaxBitmapSide || height > MaxBitmapSide)
         throw EInvalidGraphicOperation("Bitmap size " + Num(width) + " x " + Num(height) + " outside 0.." +
                                        Num(MaxBitmapSide));
@@ -457,6 +461,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     if (keepIndices && newTable.empty()) newTable = DefaultTable(old);
     if (PixelFormatBits(old) == PixelFormatBits(Value) && StorageBits(old) == StorageBits(Value)) {
         FPixelFormat = Value;  // pfDevice <-> pf32bit: same layout
+        FAlphaChannel = false;
         Changed(this);
         return;
     }
@@ -486,6 +491,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     FBits = std::move(converted.FBits);
     FStride = converted.FStride;
     FPixelFormat = Value;
+    FAlphaChannel = false;
     FColorTable = std::move(newTable);
     InvalidatePalette();
     Changed(this);
@@ -575,7 +581,10 @@ TCanvas* TBitmap::Canvas() {
     return FCanvas.get();
 }
 
-void TBitmap::CanvasChanged() { Changed(this); }
+void TBitmap::CanvasChanged() {
+    FAlphaChannel = false;  // what the canvas drew has no alpha of its own
+    Changed(this);
+}
 
 void TBitmap::Assign(const TBitmap& Source) {
     if (&Source == this) return;
@@ -587,6 +596,7 @@ void TBitmap::Assign(const TBitmap& Source) {
     FColorTable = Source.FColorTable;
     FTransparentMode = Source.FTransparentMode;
     FTransparentColor = Source.FTransparentColor;
+    FAlphaChannel = Source.FAlphaChannel;
     TGraphic::SetTransparent(Source.Transparent());
     InvalidatePalette();
     Changed(this);
@@ -595,6 +605,7 @@ void TBitmap::Assign(const TBitmap& Source) {
 void TBitmap::Assign(TPersistent* Source) {
     if (Source == nullptr) {
         FBits.clear();
+        FAlphaChannel = false;
         FWidth = FHeight = FStride = 0;
         InvalidatePalette();
         Changed(this);
@@ -663,6 +674,8 @@ void TBitmap::Draw(TCanvas& ACanvas, const TRect& Rect) {
     if (Empty()) return;
     if (Transparent())
         ACanvas.CopyTransparent(Rect, *this, ::Rect(0, 0, FWidth, FHeight), TransparentColor());
+    else if (FAlphaChannel && FPixelFormat == pf32bit)
+        ACanvas.CopyBlended(Rect, *this, ::Rect(0, 0, FWidth, FHeight));
     else
         ACanvas.CopyFromBitmap(Rect, *this, ::Rect(0, 0, FWidth, FHeight));
 }
@@ -719,14 +732,20 @@ void TBitmap::LoadFromBytes(const Byte* Data, std::size_t Size) {
             const Cardinal v = L.bpp == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
             PutRaw(dst, outBits, x,
                    (Channel(v, L.masks[0]) << 16) | (Channel(v, L.masks[1]) << 8) | Channel(v, L.masks[2]));
+            if (L.alphaMask) dst[4 * x + 3] = Byte(Channel(v, L.alphaMask));
         }
     }
+    // All alpha 0 is how writers leave the byte unused: drawn opaque then.
+    bool alpha = false;
+    if (L.alphaMask)
+        for (std::size_t i = 3; i < b.FBits.size() && !alpha; i += 4) alpha = b.FBits[i] != 0;
     FBits = std::move(b.FBits);
     FWidth = b.FWidth;
     FHeight = b.FHeight;
     FStride = b.FStride;
     FPixelFormat = b.FPixelFormat;
     FColorTable = std::move(b.FColorTable);
+    FAlphaChannel = alpha;
     InvalidatePalette();
     Changed(this);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -470,6 +471,59 @@ TEST(TBitmapTest, V2V3AndOs2HeadersAndShortColourTablesLoad) {
         EXPECT_EQ(b->GetPixel(0, 0), clLime);
         EXPECT_EQ(b->GetPixel(1, 0), clBlack);
     }
+}
+
+TEST(TBitmapTest, AlphaGivenByTheHeaderIsDrawnBlendedUntilTheCanvasDrawsOnIt) {
+    // Red at alpha 255, lime at 128, blue at 0, over RGB(200, 100, 50):
+    // red, half lime half background, the background (within 1).
+    const TColor back = RGB(200, 100, 50);
+    const auto drawn = [&](TBitmap& b) {
+        auto out = std::make_unique<TBitmap>();
+        out->SetPixelFormat(pf24bit);
+        out->SetSize(3, 1);
+        out->Canvas()->Brush()->SetColor(back);
+        out->Canvas()->FillRect(Rect(0, 0, 3, 1));
+        out->Canvas()->Draw(0, 0, &b);
+        return out;
+    };
+    const auto near = [](TColor a, TColor e) {
+        return std::abs(int(GetRValue(a)) - int(GetRValue(e))) <= 1 &&
+               std::abs(int(GetGValue(a)) - int(GetGValue(e))) <= 1 &&
+               std::abs(int(GetBValue(a)) - int(GetBValue(e))) <= 1;
+    };
+    const auto masks = [](std::vector<Byte>& bmp, std::size_t at, std::initializer_list<unsigned> m) {
+        for (unsigned v : m)
+            for (int k = 0; k < 4; ++k) bmp[at++] = Byte(v >> (8 * k));
+    };
+    // B,G,R,A bytes, as a v3 header's masks say; then R,G,B,A bytes (masks
+    // in another order); then a 40-byte header with four masks after it.
+    std::vector<Byte> bgra = HandBmp(56, 3, 1, 32, 3, {}, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0});
+    masks(bgra, 54, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    std::vector<Byte> rgba = HandBmp(124, 3, 1, 32, 3, {}, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0});
+    masks(rgba, 54, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000});
+    std::vector<Byte> four(16);
+    masks(four, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    const std::vector<Byte> alphaFields = HandBmp(40, 3, 1, 32, 6, four, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0});
+    for (const auto& bytes : {bgra, rgba, alphaFields}) {
+        const auto b = Load(bytes);
+        EXPECT_TRUE(b->AlphaChannel());
+        const auto out = drawn(*b);
+        EXPECT_TRUE(near(out->GetPixel(0, 0), clRed));
+        EXPECT_TRUE(near(out->GetPixel(1, 0), RGB(100, 178, 25))) << std::hex << out->GetPixel(1, 0);
+        EXPECT_TRUE(near(out->GetPixel(2, 0), back));
+        // Drawn on, it is a bitmap like any other: opaque.
+        b->Canvas()->SetPixel(0, 0, clWhite);
+        EXPECT_FALSE(b->AlphaChannel());
+        EXPECT_EQ(drawn(*b)->GetPixel(2, 0), clBlue);
+    }
+    // Without an alpha mask the fourth byte is unused, and so are alpha
+    // bytes that are all 0.
+    const auto plain = Load(HandBmp(40, 3, 1, 32, 0, {}, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0}));
+    EXPECT_FALSE(plain->AlphaChannel());
+    EXPECT_EQ(drawn(*plain)->GetPixel(2, 0), clBlue);
+    std::vector<Byte> clear = HandBmp(56, 3, 1, 32, 3, {}, std::vector<Byte>(12, 0));
+    masks(clear, 54, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    EXPECT_FALSE(Load(clear)->AlphaChannel());
 }
 
 TEST(TBitmapTest, PixelBudgetIsCheckedFromTheHeader) {
