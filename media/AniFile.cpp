@@ -62,8 +62,8 @@ public:
         TAniTag tag;
         while (Left() >= 8 && ReadTag(tag)) {
             if (Is(tag, "anih")) ReadHeader(tag);
-            else if (Is(tag, "rate")) ReadStepValue(tag, FRateIndex, true);
-            else if (Is(tag, "seq ")) ReadStepValue(tag, FSequenceIndex, false);
+            else if (Is(tag, "rate")) ReadStepValues(tag, FRates);
+            else if (Is(tag, "seq ")) ReadStepValues(tag, FSequence);
             else if (Is(tag, "LIST")) {
                 if (!ReadList(tag)) break;
             } else Skip(Padded(tag.Size));
@@ -104,16 +104,21 @@ private:
             FImage.FFrames.push_back(std::make_unique<TIconFrame>(Integer(i), h.Rate));
     }
 
-    // Only the first value of each chunk counts, for the next frame in order.
-    void ReadStepValue(const TAniTag& Tag, std::size_t& Index, bool Rate) {
-        if (Tag.Size >= 4 && Left() >= 4 && Index < FImage.FFrames.size()) {
-            const Cardinal value = U32(FData.data() + FPos);
-            TIconFrame& frame = *FImage.FFrames[Index];
-            if (Rate) frame.Rate = value;
-            else frame.Sequence = Integer(value);
-        }
-        ++Index;
+    // A chunk holds one value per step, going on where the previous chunk of
+    // its kind stopped; real files keep all steps in one chunk. A sequence
+    // longer than the frames made so far adds frames (a 20-step loop over 4
+    // images), each showing the image its value names.
+    void ReadStepValues(const TAniTag& Tag, std::vector<Cardinal>& Values) {
+        const Int64 count = std::min<Int64>(Tag.Size, Left()) / 4;
+        for (Int64 i = 0; i < count; ++i) Values.push_back(U32(FData.data() + FPos + 4 * i));
         Skip(Padded(Tag.Size));
+        auto& frames = FImage.FFrames;
+        while (frames.size() < FSequence.size())
+            frames.push_back(std::make_unique<TIconFrame>(Integer(FSequence[frames.size()]), FImage.FHeader.Rate));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (i < FRates.size()) frames[i]->Rate = FRates[i];
+            if (i < FSequence.size()) frames[i]->Sequence = Integer(FSequence[i]);
+        }
     }
 
     // False when the whole parse stops.
@@ -234,8 +239,8 @@ private:
     TAnimatedCursorImage& FImage;
     const std::vector<Byte>& FData;
     Int64 FPos = 0;
-    std::size_t FRateIndex = 0;
-    std::size_t FSequenceIndex = 0;
+    std::vector<Cardinal> FRates;
+    std::vector<Cardinal> FSequence;
     Integer FIconsLoaded = 0;
     Int64 FFramesWithIcon = 0;
     TPoint FLargest;

@@ -12,7 +12,8 @@
 //     "anih" 36+  header: 9 x u32 - header size, frames, steps, width,
 //                 height, bits per pixel, planes, display rate (1/60 s),
 //                 flags (bit 0: frames are icon or cursor files; required)
-//     "rate"      u32 display rates     "seq "  u32 frame numbers
+//     "rate"      u32 display rate per step   "seq "  u32 image number per step
+//                 (each step's value in turn, over one chunk or several)
 //     "LIST"      u32 list type, then sub-chunks:
 //                 "fram": one "icon" per frame, each a whole .ico or .cur
 //                 file (6-byte header: reserved, type 1 or 2, count; 16-byte

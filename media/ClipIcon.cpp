@@ -1,5 +1,6 @@
 #include "media/ClipIcon.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/rtl/ByteFields.h"
@@ -51,7 +52,12 @@ HICON CreateDisplayIcon(TIcon* Icon, int ScreenBits) {
     if (chosen < 0) chosen = candidate >= 0 ? candidate : 0;
     if (count == 0) throw EInvalidGraphic("Icon file: the directory holds no image");
     const Byte* entry = data + 6 + 16 * chosen;
-    const Int64 imageSize = U32(entry + 8), offset = U32(entry + 12);
+    const Int64 offset = U32(entry + 12);
+    Int64 imageSize = U32(entry + 8);
+    // An entry may say less than its image takes; the image's header counts.
+    if (offset < Int64(size))
+        imageSize = std::max(imageSize, std::min(IconImageExtent(data + offset, size - std::size_t(offset)),
+                                                  Int64(size) - offset));
     if (offset + imageSize > Int64(size))
         throw EInvalidGraphic("Icon file: image " + std::to_string(chosen) + " ends at byte " +
                               std::to_string(offset + imageSize) + ", the file has " + std::to_string(size));

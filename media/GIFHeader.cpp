@@ -34,6 +34,13 @@ void TGIFHeader::LoadFromStream(TStream* Stream) {
     FDescriptor.PackedFields = raw[4];
     FDescriptor.BackgroundColorIndex = raw[5];
     FDescriptor.AspectRatio = raw[6];
+    // The picture is composed at the screen's size: a few bytes may claim
+    // 65535 x 65535 pixels for a single dot of a frame.
+    const Int64 pixels = Int64(FDescriptor.ScreenWidth) * FDescriptor.ScreenHeight;
+    if (pixels > TGIFImage::MaxFramePixels)
+        throw GIFException("Logical screen of " + std::to_string(FDescriptor.ScreenWidth) + " x " +
+                           std::to_string(FDescriptor.ScreenHeight) + " pixels exceeds the limit of " +
+                           std::to_string(TGIFImage::MaxFramePixels) + " pixels");
     if (FDescriptor.PackedFields & 0x80) {
         const int n = 2 << (FDescriptor.PackedFields & 7);
         if (n < 2 || n > 256) throw GIFException("Invalid number of colors specified in Screen Descriptor");

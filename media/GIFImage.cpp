@@ -28,8 +28,8 @@ void ReportFailure(TGIFImage* Image, const AnsiString& Message) noexcept {
 
 }  // namespace
 
-Int64 TGIFImage::MaxFramePixels = Int64(1) << 26;
-Int64 TGIFImage::MaxTotalPixels = Int64(1) << 28;
+Int64 TGIFImage::MaxFramePixels = MaxDecodedPixels;
+Int64 TGIFImage::MaxTotalPixels = MaxDecodedAnimationPixels;
 
 TGIFImage::TGIFImage() : FHeader(std::make_unique<TGIFHeader>(this)) {}
 TGIFImage::~TGIFImage() {

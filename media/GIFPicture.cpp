@@ -222,6 +222,10 @@ void TGIFSubImage::AssignFromBitmap(const TBitmap& Source) {
             grew = true;
         }
         if (grew) ReportWarning(gsWarning, "Image exceeds Logical Screen size");
+        if (Int64(FImage->Width()) * FImage->Height() > TGIFImage::MaxFramePixels)
+            throw GIFException("Logical screen of " + std::to_string(FImage->Width()) + " x " +
+                               std::to_string(FImage->Height()) + " pixels exceeds the limit of " +
+                               std::to_string(TGIFImage::MaxFramePixels) + " pixels");
     }
     const TBitmap* from = &Source;
     std::unique_ptr<TBitmap> reduced;
@@ -345,7 +349,14 @@ bool TGIFSubImage::AssignGraphic(TPersistent* Source) {
         icon->Draw(*b.Canvas(), ::Rect(0, 0, b.Width(), b.Height()));
         AssignFromBitmap(b);
         TIconInfo info;
-        if (!icon->Empty() && GetIconInfo(icon->Handle(), info) && info.Mask) {
+        if (!icon->Empty() && GetIconInfo(icon->Handle(), info) && info.Color && HasAlphaChannel(*info.Color)) {
+            // An image with alpha is see-through where it is drawn less
+            // than half covering, whatever its mask says.
+            const TBitmap& color = *info.Color;
+            TransparencyFromMask([&](Integer x, Integer y) {
+                return x < color.Width() && y < color.Height() && color.ScanLine(y)[4 * x + 3] < 128;
+            });
+        } else if (!icon->Empty() && info.Mask) {
             // A monochrome icon's mask has its image below it: the top
             // rows are the mask.
             const TBitmap& mask = *info.Mask;

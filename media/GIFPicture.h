@@ -140,8 +140,9 @@ protected:
     void Changed(TObject* Sender) override;
 
 public:
-    // Decoder limits against hostile descriptors: pixels of one frame and
-    // of all frames together. GIFException beyond them.
+    // Decoder limits against hostile descriptors: pixels of one frame or of
+    // the logical screen (which composites are made at), and of all frames
+    // together. GIFException beyond them. Tests and fuzz targets lower them.
     static Int64 MaxFramePixels;
     static Int64 MaxTotalPixels;
     Int64 DecodedPixels = 0;

@@ -424,7 +424,12 @@ void TGroupResource::DoImport(const AnsiString& FileName, const std::vector<Byte
     std::vector<TImage> images;
     for (Cardinal i = 0; i < count; ++i) {
         const Byte* e = Bytes.data() + 6 + 16 * i;
-        const Int64 size = U32(e + 8), offset = U32(e + 12);
+        const Int64 offset = U32(e + 12);
+        Int64 size = U32(e + 8);
+        // An entry may say less than its image takes; the image's header counts.
+        if (offset < Int64(Bytes.size()))
+            size = std::max(size, std::min(IconImageExtent(Bytes.data() + offset, Bytes.size() - std::size_t(offset)),
+                                           Int64(Bytes.size()) - offset));
         if (offset + size > Int64(Bytes.size()))
             throw EResourceError("\"" + FileName + "\": image " + Num(i) + " ends at byte " + Num(offset + size) +
                                  ", the file has " + Num(Int64(Bytes.size())));

@@ -183,8 +183,10 @@ public:
     Integer RepeatCount = 1;
     int Version = 0;  // 0 none yet, 1 "87a", 2 "89a"
 
-    // Frames larger than this many pixels are refused (EInvalidGraphicOperation).
-    static inline Int64 MaxFramePixels = Int64(1) << 26;
+    // Frames larger than this many pixels, or files whose frames together
+    // hold more than MaxTotalPixels, are refused (EInvalidGraphicOperation).
+    static inline Int64 MaxFramePixels = MaxDecodedPixels;
+    static inline Int64 MaxTotalPixels = MaxDecodedAnimationPixels;
 
 protected:
     void AssignTo(TPersistent* Dest) override;

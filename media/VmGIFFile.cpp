@@ -202,6 +202,10 @@ private:
         if (item->Width == 0 || item->Height == 0)
             Fail("GIF frame of " + std::to_string(item->Width) + " x " + std::to_string(item->Height) +
                  " pixels is empty");
+        // Each frame decodes to a bitmap of its own when shown.
+        FTotalPixels += Int64(item->Width) * item->Height;
+        if (FTotalPixels > TGIFImage::MaxTotalPixels)
+            Fail("GIF frames of more than " + std::to_string(TGIFImage::MaxTotalPixels) + " pixels in total");
         // The minimum code size and the sub-blocks are kept as they are.
         item->Encoded.push_back(*Need(1));
         for (;;) {
@@ -241,6 +245,7 @@ private:
     TGIFImage& FImage;
     const std::vector<Byte>& FData;
     std::size_t FPos = 0;
+    Int64 FTotalPixels = 0;
 };
 
 class TGIFWriter {

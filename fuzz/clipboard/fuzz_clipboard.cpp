@@ -78,7 +78,13 @@ void PasteGif(bool AsImageFile, const std::vector<Byte>& Bytes) {
         Clipboard()->SetFormatData(GIFImage::GIFClipboardFormat, Bytes);
     }
     TBitmap offered;
-    const bool image = AsImageFile && Clipboard()->GetAsBitmap(offered);
+    bool image = false;
+    try {
+        image = AsImageFile && Clipboard()->GetAsBitmap(offered);
+    } catch (const EInvalidGraphic&) {
+        // An image beyond the pixel budget is refused from its header; the
+        // paste below is refused with it.
+    }
     GIFImage::TGIFImage gif;
     try {
         gif.LoadFromClipboard();

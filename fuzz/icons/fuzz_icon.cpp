@@ -1,6 +1,7 @@
 // The same bytes as an icon file, a resource icon image and a resource
 // cursor image: each either loads or raises EInvalidGraphic; what loads is
-// drawn and written, and what is written loads again.
+// drawn (blended by its alpha when it has one) and written, and what is
+// written loads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +19,14 @@ void Stream(TMemoryStream& s, const std::uint8_t* data, std::size_t size) {
 }
 
 void DrawAndRewrite(TGraphic& g) {
-    TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(std::min(g.Width(), 64), std::min(g.Height(), 64));
-    b.Canvas()->StretchDraw(Rect(0, 0, b.Width(), b.Height()), &g);
+    // Images with alpha are blended into what lies below, which a palette
+    // target then maps to its nearest colours.
+    for (TPixelFormat format : {pf24bit, pf8bit}) {
+        TBitmap b;
+        b.SetPixelFormat(format);
+        b.SetSize(std::min(g.Width(), 64), std::min(g.Height(), 64));
+        b.Canvas()->StretchDraw(Rect(0, 0, b.Width(), b.Height()), &g);
+    }
     TMemoryStream out;
     g.SaveToStream(&out);
     out.SetPosition(0);

@@ -99,10 +99,11 @@ TEST(TAnimatedCursorImageTest, ReadsFramesWithTheirRatesHotSpotsAndTexts) {
     EXPECT_EQ(ani.Title(), AnsiString(255, 'T'));
     EXPECT_EQ(ani.Author(), "me");
     EXPECT_EQ(ani.SourceColorCount(), 256);
-    // Each "rate" chunk gives its first value to the next frame.
+    // Every value of a "rate" chunk counts, one per step; a second chunk
+    // goes on where the first stopped.
     EXPECT_EQ(ani.FrameAt(0)->Rate, 20u);
-    EXPECT_EQ(ani.FrameAt(1)->Rate, 40u);
-    EXPECT_EQ(ani.FrameAt(2)->Rate, 10u);
+    EXPECT_EQ(ani.FrameAt(1)->Rate, 30u);
+    EXPECT_EQ(ani.FrameAt(2)->Rate, 40u);
     EXPECT_TRUE(ani.FrameAt(0)->IsIcon);
     EXPECT_EQ(ani.FrameAt(0)->HotSpot, Point(8, 8));
     EXPECT_FALSE(ani.FrameAt(1)->IsIcon);
@@ -131,6 +132,27 @@ TEST(TAnimatedCursorImageTest, ReadsFramesWithTheirRatesHotSpotsAndTexts) {
     EXPECT_EQ(gif.Frames(0)->Delay, 20 * 100 / 6);
     EXPECT_EQ(gif.Frames(1)->Bitmap()->GetPixel(12, 12), clLime);
     EXPECT_THROW(ani.FrameAt(3), EListError);
+}
+
+TEST(TAnimatedCursorImageTest, OneRateAndOneSequenceChunkHoldEveryStep) {
+    // Three images played in six steps, 0 1 2 1 0 2, each step with its own
+    // rate: as real cursors store them, all steps in one chunk each.
+    std::vector<Byte> rates, sequence;
+    for (Cardinal r : {5u, 6u, 7u, 8u, 9u, 10u}) Put32(rates, r);
+    for (Cardinal s : {0u, 1u, 2u, 1u, 0u, 2u}) Put32(sequence, s);
+    const auto file = Riff(Join({Chunk("anih", Header(3, 6, 4)), Chunk("rate", rates), Chunk("seq ", sequence),
+                                 List("fram", Join({Chunk("icon", IconFile(8, clRed, pf4bit)),
+                                                    Chunk("icon", IconFile(8, clLime, pf4bit)),
+                                                    Chunk("icon", IconFile(8, clBlue, pf4bit))}))}));
+    TAnimatedCursorImage ani;
+    Load(ani, file);
+    ASSERT_EQ(ani.Count(), 6);
+    const TColor shown[] = {clRed, clLime, clBlue, clLime, clRed, clBlue};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ani.FrameAt(i)->Rate, Cardinal(5 + i)) << i;
+        EXPECT_EQ(CentreColor(ani.IconAt(i)), shown[i]) << i;
+    }
+    EXPECT_EQ(ani.Header().Steps, 6u);
 }
 
 TEST(TAnimatedCursorImageTest, ImagesBeyondTheHeaderBecomeFramesWithoutSequence) {

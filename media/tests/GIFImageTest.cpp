@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Clipbrd.h"
 
 using namespace GIFImage;
 
@@ -339,6 +340,30 @@ TEST(TGIFImageTest, RejectsCodeSizeAboveElevenAndHugeFrames) {
     two.insert(two.end(), second.begin(), second.end());
     EXPECT_NE(ErrorOf(two).find("in total"), std::string::npos);
     TGIFImage::MaxTotalPixels = saved;
+}
+
+TEST(TGIFImageTest, ScreensAndFramesBeyondThePixelBudgetAreRefusedFromTheirHeaders) {
+    const auto ok = PackCodes(2, {{4, 3}, {5, 3}});
+    // 40 bytes whose one pixel sits on a screen of 65535 x 65535: pasted,
+    // the picture is composed at the screen's size, 4 GB. Refused as read.
+    auto screen = OneFrameGif(1, 1, ok);
+    screen[6] = screen[7] = screen[8] = screen[9] = 0xFF;
+    EXPECT_EQ(ErrorOf(screen), "Logical screen of 65535 x 65535 pixels exceeds the limit of 16777216 pixels");
+    // The same put on the clipboard by another program, two frames at far
+    // corners (its first byte names the format for the fuzz target).
+    const std::vector<Byte> kept = ReadAll(std::string(VEMLOR_TEST_DATA) + "/clipboard/fuzz_screen_composition.clip");
+    ASSERT_EQ(kept.size(), 67u);
+    Clipboard()->SetFormatData(GIFClipboardFormat, std::vector<Byte>(kept.begin() + 1, kept.end()));
+    TGIFImage pasted;
+    EXPECT_THROW(pasted.LoadFromClipboard(), GIFException);
+    EXPECT_TRUE(pasted.Empty());
+    Clipboard()->SetAsText("");
+    // A frame of 4097 x 4096 on a small screen: one row over the budget.
+    auto frame = OneFrameGif(4097, 4096, ok);
+    frame[6] = 1, frame[7] = 0, frame[8] = 1, frame[9] = 0;
+    EXPECT_EQ(ErrorOf(frame), "Image of 4097 x 4096 pixels exceeds the limit of 16777216 pixels");
+    // Frames of a budget each go up to a few budgets together.
+    EXPECT_EQ(TGIFImage::MaxTotalPixels, 4 * MaxDecodedPixels);
 }
 
 TEST(TGIFImageTest, ErrorRewindsTheStreamAndKeepsEarlierFrames) {

@@ -237,6 +237,32 @@ TEST(TGIFImageTest, IconGivesAFrameSeeThroughWhereItsMaskSays) {
     EXPECT_EQ(Row(*target2, 1), Row(*target, 1));
 }
 
+TEST(TGIFImageTest, IconWithAlphaGivesAFrameSeeThroughWhereItsAlphaIsBelowHalf) {
+    // Red opaque, red at alpha 128, white at alpha 0, blue opaque; the mask
+    // says the opposite of the alpha for the last two, as some icon makers
+    // leave it.
+    TIconInfo info;
+    info.Color = std::make_unique<TBitmap>();
+    info.Color->SetPixelFormat(pf32bit);
+    info.Color->SetSize(4, 1);
+    const Byte bgra[16] = {0, 0, 255, 255, 0, 0, 255, 128, 255, 255, 255, 0, 255, 0, 0, 255};
+    std::memcpy(info.Color->ScanLine(0), bgra, sizeof bgra);
+    info.Mask = std::make_unique<TBitmap>();
+    info.Mask->SetPixelFormat(pf1bit);
+    info.Mask->SetSize(4, 1);
+    info.Mask->SetPixelValue(3, 0, 1);
+    TIcon icon;
+    icon.SetHandle(CreateIconIndirect(info));
+    TGIFImage gif;
+    gif.Assign(&icon);
+    ASSERT_EQ(gif.Images().Count(), 1);
+    auto target = Canvas24(4, 1, Yellow);
+    target->Canvas()->StretchDraw(::Rect(0, 0, 4, 1), &gif);
+    EXPECT_EQ(target->GetPixel(0, 0), Red);
+    EXPECT_EQ(target->GetPixel(2, 0), Yellow);
+    EXPECT_EQ(target->GetPixel(3, 0), Blue);
+}
+
 TEST(TGIFImageTest, TakesAFrameFromA24BitBitmap) {
     auto src = Canvas24(3, 2, Red);
     src->SetPixel(1, 0, 0x00CC33);  // colours of the web cube survive the default reduction

@@ -233,6 +233,16 @@ TEST(ClipIconTest, DisplayIconReadsAsManyColoursAsTheImageUses) {
     const TIconOwner shown(CreateDisplayIcon(&icon, 32));
     EXPECT_EQ(PixelOf(shown.get(), 0, 0), clBlue);
     EXPECT_EQ(PixelOf(shown.get(), 1, 0), clLime);
+
+    // The directory entry says 8 bytes for the image of 60: its header counts.
+    file[14] = 8;
+    TIcon shortEntry;
+    TMemoryStream s2;
+    s2.WriteBuffer(file.data(), LongInt(file.size()));
+    s2.SetPosition(0);
+    shortEntry.LoadFromStream(&s2);
+    const TIconOwner again(CreateDisplayIcon(&shortEntry, 32));
+    EXPECT_EQ(PixelOf(again.get(), 0, 0), clBlue);
 }
 
 TEST(ClipIconTest, ImagesStoredAsPngAreShownAndDamagedOnesRefused) {

@@ -10,6 +10,7 @@
 #include "media/GIFImage.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace {
 
@@ -347,6 +348,34 @@ TEST(VmGIFTest, AFrameTheScreenCannotGiveASizeIsRefusedOnLoad) {
     LoadBytes(back, SaveBytes(gif));
     EXPECT_EQ(back.Frames(0)->Width(), 12);
     EXPECT_EQ(back.Frames(0)->Height(), 3);
+}
+
+TEST(VmGIFTest, FramesBeyondThePixelBudgetAloneOrTogetherAreRefusedOnLoad) {
+    // Frames of W x 1 with no pixel data of their own (clear, end): a few
+    // bytes each, the bitmaps they would decode to counted from their sizes.
+    const auto file = [](int Frames, int Width) {
+        std::vector<Byte> g{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // screen 1 x 1, 2 colours
+                            0, 0, 0, 255, 255, 255};                                // black, white
+        for (int i = 0; i < Frames; ++i)
+            g.insert(g.end(), {',', 0, 0, 0, 0, Byte(Width), Byte(Width >> 8), 1, 0, 0,  // frame W x 1
+                               2, 1, 0x2C, 0});                                         // clear, end
+        g.push_back(';');
+        return g;
+    };
+    EXPECT_EQ(VmGIF::TGIFImage::MaxFramePixels, MaxDecodedPixels);
+    EXPECT_EQ(VmGIF::TGIFImage::MaxTotalPixels, 4 * MaxDecodedPixels);
+    const Int64 saved = VmGIF::TGIFImage::MaxTotalPixels;
+    auto restore = ScopeExit([&] { VmGIF::TGIFImage::MaxTotalPixels = saved; });
+    VmGIF::TGIFImage::MaxTotalPixels = 3000;
+    VmGIF::TGIFImage gif;
+    LoadBytes(gif, file(3, 1000));
+    EXPECT_EQ(gif.FrameCount(), 3);
+    try {
+        LoadBytes(gif, file(4, 1000));
+        ADD_FAILURE() << "4000 pixels of frames loaded";
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_EQ(e.Message(), "GIF frames of more than 3000 pixels in total");
+    }
 }
 
 TEST(VmGIFTest, RegisteredBeforeTheMainCodecWhichTakesGifFiles) {

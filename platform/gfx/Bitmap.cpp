@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/classes/Filer.h"
 #include "platform/classes/Resources.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/NumText.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -118,7 +120,7 @@ Cardinal ColorToValue(TColor color, TPixelFormat f, const std::vector<TRGBQuad>&
     }
 }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 // ---------------------------------------------------------------------------
 // BMP file layout (all values little-endian):
@@ -127,19 +129,39 @@ AnsiString Num(Int64 v) { return std::to_string(v); }
 //   2      4    file size (not trusted; files in the wild get it wrong)
 //   6      4    reserved
 //   10     4    offset of the pixel data from the file start
-//   14     4    info header size: 12 (core), 40, 108 (v4) or 124 (v5)
+//   14     4    info header size: 12 (core), 16 or 64 (OS/2 2.x), 40, 52 (v2),
+//               56 (v3), 108 (v4) or 124 (v5)
 //   core:  18 width u16, 20 height u16, 22 planes u16, 24 bits per pixel u16
-//   40+:   18 width i32, 22 height i32 (negative: rows top-down), 26 planes u16,
-//          28 bits per pixel u16, 30 compression u32 (0 BI_RGB, 3 BI_BITFIELDS),
-//          34 image size, 38/42 resolution, 46 colours used, 50 colours important
-//   v4/v5: 54 red mask, 58 green mask, 62 blue mask (the masks of BI_BITFIELDS)
-//   40 with BI_BITFIELDS: three u32 masks follow the header
+//   16+:   18 width i32, 22 height i32 (negative: rows top-down), 26 planes u16,
+//          28 bits per pixel u16; a 16-byte header ends here
+//   40+:   30 compression u32 (0 BI_RGB, 1 BI_RLE8, 2 BI_RLE4, 3 BI_BITFIELDS,
+//          6 BI_ALPHABITFIELDS), 34 image size (the coded bytes of RLE),
+//          38/42 resolution, 46 colours used, 50 colours important
+//   52+:   54 red mask, 58 green mask, 62 blue mask (the masks of BI_BITFIELDS;
+//          v3 and later add 66 alpha mask, kept by a 32-bit bitmap and drawn
+//          by; OS/2's 64 bytes hold other fields)
+//   40 with BI_BITFIELDS: three u32 masks follow the header (four with
+//          BI_ALPHABITFIELDS)
 //   colour table (1/4/8 bits): colours used (0: 2^bits) entries of B,G,R,0
-//          (core header: B,G,R)
+//          (core header: B,G,R); writers that store fewer entries than the
+//          depth allows say so only by where the pixel data starts, and an
+//          offset at the table's start means the data follows the table
 //   pixel data: rows padded to 4 bytes, bottom-up unless the height is negative
+//
+// Run-length coded rows (RLE8 for 8 bits, RLE4 for 4 bits), always bottom-up,
+// as pairs of bytes:
+//   n > 0, c     n pixels of index c (RLE4: the two nibbles of c by turns)
+//   0, 0         end of line: on to the start of the next row
+//   0, 1         end of bitmap
+//   0, 2, dx, dy move right dx and up dy pixels; what is skipped stays index 0
+//   0, n >= 3    n indices follow (RLE8 n bytes, RLE4 n nibbles), padded to
+//                an even number of bytes
 
 constexpr Cardinal BI_RGB = 0;
+constexpr Cardinal BI_RLE8 = 1;
+constexpr Cardinal BI_RLE4 = 2;
 constexpr Cardinal BI_BITFIELDS = 3;
+constexpr Cardinal BI_ALPHABITFIELDS = 6;
 
 using byte_fields::Put16;
 using byte_fields::Put32;
@@ -152,13 +174,15 @@ struct BmpLayout {
     int bpp = 0;
     Cardinal compression = BI_RGB;
     Cardinal masks[3] = {0, 0, 0};
+    Cardinal alphaMask = 0;  // bit fields of 32 bits only
     Int64 tableOffset = 0;
-    Int64 tableCount = 0;
+    Int64 tableCount = 0;  // entries stored in the file
     int tableEntrySize = 4;
     Int64 bitsOffset = 0;
     Int64 stride = 0;
-    Int64 imageBytes = 0;
+    Int64 imageBytes = 0;  // run-length coded: as the header says, 0 when it does not
     Int64 totalBytes = 0;
+    bool Rle() const { return compression == BI_RLE8 || compression == BI_RLE4; }
 };
 
 [[noreturn]] void BadBmp(const AnsiString& what) { throw EInvalidGraphic("Bitmap file: " + what); }
@@ -166,6 +190,12 @@ struct BmpLayout {
 void NeedBytes(std::size_t size, Int64 need, const char* what) {
     if (need > Int64(size))
         BadBmp(AnsiString(what) + " needs " + Num(need) + " bytes, the data has " + Num(Int64(size)));
+}
+
+bool KnownHeaderSize(Cardinal hdr) {
+    for (Cardinal known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (hdr == known) return true;
+    return false;
 }
 
 // Validates the headers and works out where everything lies; with
@@ -177,8 +207,8 @@ BmpLayout ParseBmpHeaders(const Byte* d, std::size_t size, bool headersOnly) {
     if (d[0] != 'B' || d[1] != 'M') BadBmp("signature is not \"BM\"");
     L.bitsOffset = U32(d + 10);
     const Cardinal hdr = U32(d + 14);
-    if (hdr != 12 && hdr != 40 && hdr != 108 && hdr != 124)
-        BadBmp("info header size " + Num(hdr) + " is not 12, 40, 108 or 124");
+    if (!KnownHeaderSize(hdr))
+        BadBmp("info header size " + Num(hdr) + " is not 12, 16, 40, 52, 56, 64, 108 or 124");
     NeedBytes(size, 14 + Int64(hdr), "info header");
     const Byte* h = d + 14;
     Cardinal planes, clrUsed = 0;
@@ -194,33 +224,47 @@ BmpLayout ParseBmpHeaders(const Byte* d, std::size_t size, bool headersOnly) {
         height = Integer(U32(h + 8));
         planes = U16(h + 12);
         L.bpp = int(U16(h + 14));
-        L.compression = U32(h + 16);
-        clrUsed = U32(h + 32);
+        if (hdr >= 40) {
+            L.compression = U32(h + 16);
+            L.imageBytes = U32(h + 20);
+            clrUsed = U32(h + 32);
+        }
     }
     if (planes != 1) BadBmp("plane count " + Num(planes) + " is not 1");
     if (L.bpp != 1 && L.bpp != 4 && L.bpp != 8 && L.bpp != 16 && L.bpp != 24 && L.bpp != 32)
         BadBmp("bits per pixel " + Num(L.bpp) + " is not 1, 4, 8, 16, 24 or 32");
-    if (L.compression != BI_RGB && L.compression != BI_BITFIELDS)
-        BadBmp("compression " + Num(L.compression) + " is not supported (only 0 and 3)");
+    // OS/2 numbers its codings differently from 3 on (3 is Huffman there).
+    const bool os2 = hdr == 16 || hdr == 64;
+    if (L.compression == BI_ALPHABITFIELDS && hdr == 40) L.compression = BI_BITFIELDS;
+    if (L.compression > BI_BITFIELDS || (os2 && L.compression == BI_BITFIELDS))
+        BadBmp("compression " + Num(L.compression) + " is not supported (only 0, 1, 2 and 3)");
     if (L.compression == BI_BITFIELDS && L.bpp != 16 && L.bpp != 32)
         BadBmp("bit fields with " + Num(L.bpp) + " bits per pixel (only 16 and 32)");
+    if ((L.compression == BI_RLE8 && L.bpp != 8) || (L.compression == BI_RLE4 && L.bpp != 4))
+        BadBmp("compression " + Num(L.compression) + " with " + Num(L.bpp) + " bits per pixel (RLE8 needs 8, RLE4 4)");
     if (L.width < 0) BadBmp("width " + Num(L.width) + " is negative");
     if (height < 0) {
+        if (L.Rle()) BadBmp("run-length coded rows with a negative height " + Num(height) + " (they run bottom-up)");
         L.topDown = true;
         height = -height;
     }
     if (L.width > MaxBitmapSide || height > MaxBitmapSide)
         BadBmp("size " + Num(L.width) + " x " + Num(height) + " exceeds " + Num(MaxBitmapSide));
+    if (Int64(L.width) * height > MaxDecodedPixels)
+        BadBmp("size " + Num(L.width) + " x " + Num(height) + " is " + Num(Int64(L.width) * height) +
+               " pixels; at most " + Num(MaxDecodedPixels) + " are decoded");
     L.height = Integer(height);
     Int64 pos = 14 + Int64(hdr);
     if (L.compression == BI_BITFIELDS) {
         const Byte* m = h + 40;
         if (hdr == 40) {
-            NeedBytes(size, pos + 12, "bit-field masks");
+            const Int64 count = U32(h + 16) == BI_ALPHABITFIELDS ? 4 : 3;
+            NeedBytes(size, pos + 4 * count, "bit-field masks");
             m = d + pos;
-            pos += 12;
+            pos += 4 * count;
         }
         for (int i = 0; i < 3; ++i) L.masks[i] = U32(m + 4 * i);
+        if (L.bpp == 32 && (hdr >= 56 || U32(h + 16) == BI_ALPHABITFIELDS)) L.alphaMask = U32(m + 12);
     } else if (L.bpp == 16) {
         L.masks[0] = 0x7C00, L.masks[1] = 0x03E0, L.masks[2] = 0x001F;
     } else if (L.bpp >= 24) {
@@ -232,18 +276,85 @@ BmpLayout ParseBmpHeaders(const Byte* d, std::size_t size, bool headersOnly) {
         if (clrUsed > maxColors)
             BadBmp("colours used " + Num(clrUsed) + " exceeds " + Num(maxColors) + " for " + Num(L.bpp) + " bits");
         L.tableCount = clrUsed ? clrUsed : maxColors;
+        // A table cut short: the pixel data starts where a full one would
+        // still run. Readers take the entries there are; the rest are black.
+        if (L.bitsOffset < pos + L.tableCount * L.tableEntrySize && L.bitsOffset >= pos + L.tableEntrySize)
+            L.tableCount = (L.bitsOffset - pos) / L.tableEntrySize;
         NeedBytes(size, pos + L.tableCount * L.tableEntrySize, "colour table");
     }
     const Int64 tableEnd = pos + L.tableCount * L.tableEntrySize;
+    // Some writers give the end of the headers as the pixel data's offset,
+    // forgetting the colour table between: the data follows the table.
+    if (L.bitsOffset == pos && L.tableCount > 0) L.bitsOffset = tableEnd;
     if (L.bitsOffset < tableEnd)
         BadBmp("pixel data offset " + Num(L.bitsOffset) + " lies inside the headers (they end at " + Num(tableEnd) + ")");
     L.stride = ((Int64(L.width) * L.bpp + 31) / 32) * 4;
-    L.imageBytes = L.stride * L.height;
+    if (!L.Rle()) L.imageBytes = L.stride * L.height;
     if (L.imageBytes > MaxBitmapBytes)
         BadBmp("pixel data of " + Num(L.imageBytes) + " bytes exceeds " + Num(MaxBitmapBytes));
     L.totalBytes = std::max(tableEnd, L.bitsOffset + L.imageBytes);
-    if (!headersOnly) NeedBytes(size, L.bitsOffset + L.imageBytes, "pixel data");
+    if (!headersOnly) {
+        if (L.Rle()) NeedBytes(size, L.bitsOffset, "run-length coded pixel data");
+        else NeedBytes(size, L.bitsOffset + L.imageBytes, "pixel data");
+    }
     return L;
+}
+
+// Decodes run-length coded rows into the rows of a top-down 4- or 8-bit
+// bitmap filled with index 0. Codes that run past a row's end lose the
+// pixels beyond it; rows past the top end the picture, and so does the end
+// of the data without an end-of-bitmap code, as other readers take it.
+void DecodeRle(const Byte* data, Int64 size, bool rle4, Integer width, Integer height,
+               const std::function<Byte*(Integer)>& row) {
+    Int64 at = 0;
+    Integer x = 0, y = 0;  // y counts from the bottom row
+    Integer lineY = -1;
+    Byte* line = nullptr;
+    auto put = [&](Cardinal index) {
+        if (x < width && y < height) {
+            if (y != lineY) line = row(height - 1 - (lineY = y));
+            if (rle4) {
+                if (x & 1) line[x >> 1] = Byte((line[x >> 1] & 0xF0) | (index & 0x0F));
+                else line[x >> 1] = Byte((line[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
+            } else {
+                line[x] = Byte(index);
+            }
+        }
+        ++x;
+    };
+    while (at + 2 <= size && y < height) {
+        const Cardinal n = data[at], c = data[at + 1];
+        at += 2;
+        if (n > 0) {
+            const Cardinal run = std::min<Cardinal>(n, Cardinal(std::max<Integer>(width - x, 0)));
+            for (Cardinal i = 0; i < run; ++i) put(rle4 ? ((i & 1) ? c & 0x0F : c >> 4) : c);
+            continue;
+        }
+        if (c == 0) {
+            x = 0;
+            ++y;
+        } else if (c == 1) {
+            return;
+        } else if (c == 2) {
+            if (at + 2 > size) return;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else {
+            const Int64 bytes = rle4 ? (c + 1) / 2 : c;
+            const Int64 have = std::min(bytes, size - at);
+            const Cardinal count = std::min<Cardinal>(c, Cardinal(rle4 ? 2 * have : have));
+            for (Cardinal i = 0; i < count; ++i) {
+                const Byte b = data[at + (rle4 ? i / 2 : i)];
+                if (x >= width) break;
+                put(rle4 ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+            }
+            x = std::min<Integer>(x, width);
+            at += bytes + (bytes & 1);
+        }
+        // Keeps x from growing without bound on runs past the row's end.
+        x = std::min<Integer>(x, width);
+    }
 }
 
 // Scales a masked channel to 8 bits.
@@ -288,6 +399,7 @@ std::vector<TRGBQuad> TBitmap::DefaultTable(TPixelFormat format) {
 }
 
 void TBitmap::Reallocate(Integer width, Integer height, TPixelFormat format, bool keep) {
+    FAlphaChannel = false;
     if (width < 0 || height < 0 || width > MaxBitmapSide || height > MaxBitmapSide)
         throw EInvalidGraphicOperation("Bitmap size " + Num(width) + " x " + Num(height) + " outside 0.." +
                                        Num(MaxBitmapSide));
@@ -349,6 +461,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     if (keepIndices && newTable.empty()) newTable = DefaultTable(old);
     if (PixelFormatBits(old) == PixelFormatBits(Value) && StorageBits(old) == StorageBits(Value)) {
         FPixelFormat = Value;  // pfDevice <-> pf32bit: same layout
+        FAlphaChannel = false;
         Changed(this);
         return;
     }
@@ -378,6 +491,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     FBits = std::move(converted.FBits);
     FStride = converted.FStride;
     FPixelFormat = Value;
+    FAlphaChannel = false;
     FColorTable = std::move(newTable);
     InvalidatePalette();
     Changed(this);
@@ -467,7 +581,10 @@ TCanvas* TBitmap::Canvas() {
     return FCanvas.get();
 }
 
-void TBitmap::CanvasChanged() { Changed(this); }
+void TBitmap::CanvasChanged() {
+    FAlphaChannel = false;  // what the canvas drew has no alpha of its own
+    Changed(this);
+}
 
 void TBitmap::Assign(const TBitmap& Source) {
     if (&Source == this) return;
@@ -479,6 +596,7 @@ void TBitmap::Assign(const TBitmap& Source) {
     FColorTable = Source.FColorTable;
     FTransparentMode = Source.FTransparentMode;
     FTransparentColor = Source.FTransparentColor;
+    FAlphaChannel = Source.FAlphaChannel;
     TGraphic::SetTransparent(Source.Transparent());
     InvalidatePalette();
     Changed(this);
@@ -487,6 +605,7 @@ void TBitmap::Assign(const TBitmap& Source) {
 void TBitmap::Assign(TPersistent* Source) {
     if (Source == nullptr) {
         FBits.clear();
+        FAlphaChannel = false;
         FWidth = FHeight = FStride = 0;
         InvalidatePalette();
         Changed(this);
@@ -555,6 +674,8 @@ void TBitmap::Draw(TCanvas& ACanvas, const TRect& Rect) {
     if (Empty()) return;
     if (Transparent())
         ACanvas.CopyTransparent(Rect, *this, ::Rect(0, 0, FWidth, FHeight), TransparentColor());
+    else if (FAlphaChannel && FPixelFormat == pf32bit)
+        ACanvas.CopyBlended(Rect, *this, ::Rect(0, 0, FWidth, FHeight));
     else
         ACanvas.CopyFromBitmap(Rect, *this, ::Rect(0, 0, FWidth, FHeight));
 }
@@ -591,7 +712,16 @@ void TBitmap::LoadFromBytes(const Byte* Data, std::size_t Size) {
     b.Reallocate(L.width, L.height, format, false);
     const int outBits = StorageBits(format);
     const Integer rows = b.FBits.empty() ? 0 : b.FHeight;  // nothing to copy for a zero width
-    for (Integer r = 0; r < rows; ++r) {
+    if (L.Rle()) {
+        std::fill(b.FBits.begin(), b.FBits.end(), Byte(0));
+        // The header's byte count, or all there is when it says none or more.
+        Int64 coded = Int64(Size) - L.bitsOffset;
+        if (L.imageBytes > 0) coded = std::min(coded, L.imageBytes);
+        if (rows > 0)
+            DecodeRle(Data + L.bitsOffset, coded, L.compression == BI_RLE4, b.FWidth, b.FHeight,
+                      [&b](Integer y) { return b.FBits.data() + std::size_t(y) * b.FStride; });
+    }
+    for (Integer r = 0; r < (L.Rle() ? 0 : rows); ++r) {
         const Byte* src = Data + L.bitsOffset + L.stride * r;
         Byte* dst = b.FBits.data() + std::size_t(L.topDown ? r : b.FHeight - 1 - r) * b.FStride;
         if (!generic) {
@@ -602,14 +732,20 @@ void TBitmap::LoadFromBytes(const Byte* Data, std::size_t Size) {
             const Cardinal v = L.bpp == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
             PutRaw(dst, outBits, x,
                    (Channel(v, L.masks[0]) << 16) | (Channel(v, L.masks[1]) << 8) | Channel(v, L.masks[2]));
+            if (L.alphaMask) dst[4 * x + 3] = Byte(Channel(v, L.alphaMask));
         }
     }
+    // All alpha 0 is how writers leave the byte unused: drawn opaque then.
+    bool alpha = false;
+    if (L.alphaMask)
+        for (std::size_t i = 3; i < b.FBits.size() && !alpha; i += 4) alpha = b.FBits[i] != 0;
     FBits = std::move(b.FBits);
     FWidth = b.FWidth;
     FHeight = b.FHeight;
     FStride = b.FStride;
     FPixelFormat = b.FPixelFormat;
     FColorTable = std::move(b.FColorTable);
+    FAlphaChannel = alpha;
     InvalidatePalette();
     Changed(this);
 }
@@ -673,7 +809,11 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     const Int64 available = Stream->Size() - start;
     std::vector<Byte> data(std::size_t(std::clamp<Int64>(available, 0, 14 + 124 + 12 + 256 * 4)));
     data.resize(std::size_t(Stream->Read(data.data(), LongInt(data.size()))));
-    const BmpLayout L = ParseBmpHeaders(data.data(), data.size(), true);
+    BmpLayout L = ParseBmpHeaders(data.data(), data.size(), true);
+    // Run-length coded data without its byte count, or with one past the
+    // end, runs to the stream's end.
+    if (L.Rle() && (L.imageBytes == 0 || L.totalBytes > available))
+        L.totalBytes = std::max(L.bitsOffset, available);
     if (L.totalBytes > available)
         BadBmp("pixel data needs " + Num(L.totalBytes) + " bytes, the stream has " + Num(available));
     const std::size_t have = data.size();

@@ -95,6 +95,12 @@ public:
     void LoadFromResourceName(const AnsiString& ResName);
 
     void Draw(TCanvas& ACanvas, const TRect& Rect) override;
+    // A 32-bit bitmap read from a file whose header gives an alpha mask,
+    // with some alpha not 0, keeps its alpha in each pixel's fourth byte and
+    // is drawn blended by it, as image viewers show such files; drawing on
+    // it with its canvas or changing its size or format ends that, and it
+    // is drawn opaque as other bitmaps are.
+    bool AlphaChannel() const { return FAlphaChannel; }
 
     // Pixel access used by the canvas. A pixel value is the raw content
     // (an index, a packed 15/16-bit word or 0x00RRGGBB for 24/32 bits).
@@ -127,6 +133,7 @@ private:
     TPaletteOwner FPalette;
     TTransparentMode FTransparentMode = tmAuto;
     TColor FTransparentColor = clDefault;
+    bool FAlphaChannel = false;
     std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -570,6 +570,20 @@ void TCanvas::Blit(const TRect& Dest, const TBitmap& Source, const TRect& Source
                 FBitmap->SetPixelValue(x, y, value);
                 break;
             }
+            case 4: {  // alpha
+                const Cardinal a = src->ScanLine(Integer(sy))[4 * sx + 3];
+                if (a == 0) continue;
+                if (a < 255) {
+                    const TColor over = src->PixelValueToColor(raw);
+                    const TColor under = FBitmap->PixelValueToColor(FBitmap->PixelValue(x, y));
+                    const auto mix = [a](Cardinal s, Cardinal d) { return Byte((s * a + d * (255 - a) + 127) / 255); };
+                    value = FBitmap->ColorToPixelValue(RGB(mix(GetRValue(over), GetRValue(under)),
+                                                           mix(GetGValue(over), GetGValue(under)),
+                                                           mix(GetBValue(over), GetBValue(under))));
+                }
+                FBitmap->SetPixelValue(x, y, value);
+                break;
+            }
             case 3:  // brush copy
                 if (src->PixelValueToColor(raw) == keyRgb) {
                     if (FBrush.Style() == bsClear) continue;
@@ -602,6 +616,14 @@ void TCanvas::CopyTransparent(const TRect& Dest, const TBitmap& Source, const TR
 
 void TCanvas::CopyMasked(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect, const TBitmap& Mask) {
     Blit(Dest, Source, SourceRect, 2, clNone, &Mask);
+}
+
+void TCanvas::CopyBlended(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect) {
+    if (Source.PixelFormat() != pf32bit) {
+        CopyFromBitmap(Dest, Source, SourceRect);
+        return;
+    }
+    Blit(Dest, Source, SourceRect, 4, clNone, nullptr);
 }
 
 void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color) {

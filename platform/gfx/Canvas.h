@@ -93,6 +93,10 @@ public:
     // Where the mask (same size as the source rectangle, at its origin 0,0)
     // has a non-zero pixel the destination is kept.
     void CopyMasked(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect, const TBitmap& Mask);
+    // A 32-bit source over the destination, each pixel weighted by its
+    // alpha byte (0 keeps the destination, 255 covers it; the colours are
+    // not premultiplied), as the desktop draws icons with an alpha channel.
+    void CopyBlended(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect);
     // Pixels of exactly Color become the brush (kept when the brush is clear).
     void BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color);
     // An image of premultiplied 0xAARRGGBB pixels (Width * Height, the top

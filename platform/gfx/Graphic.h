@@ -15,8 +15,12 @@
 class TCanvas;
 
 // The most pixels a picture read from outside may decode to, all its images
-// together: a few bytes of header can otherwise claim gigabytes.
+// together: a few bytes of header can otherwise claim gigabytes. Every
+// reader (bitmap, icon, JPEG, PNG, each GIF frame and logical screen, the
+// clipboard's pictures) checks it from the header before it allocates.
 constexpr Int64 MaxDecodedPixels = Int64(1) << 24;
+// The frames of an animation together, each within MaxDecodedPixels.
+constexpr Int64 MaxDecodedAnimationPixels = 4 * MaxDecodedPixels;
 
 enum TProgressStage { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, Byte PercentDone, bool RedrawNow,

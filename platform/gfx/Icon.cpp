@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/NumText.h"
 #include "platform/gfx/Png.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
@@ -14,10 +15,12 @@
 namespace {
 
 // Icons bigger than this are not icons; the limit keeps damaged headers
-// from asking for huge bitmaps.
+// from asking for huge bitmaps, and keeps every image within the pixel
+// budget of all pictures.
 constexpr Int64 MaxIconSide = 4096;
+static_assert(MaxIconSide * MaxIconSide <= MaxDecodedPixels);
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 using byte_fields::Put16;
 using byte_fields::Put32;
@@ -61,8 +64,9 @@ bool IsBlackAndWhite(const Byte* table) {
 }
 
 // A PNG image's alpha decides the mask, at the half-way level as icon
-// editors store it. See-through pixels are black in the colour part, or
-// drawing would invert the background under them.
+// editors store it; drawing blends by the alpha itself. Wholly see-through
+// pixels are black in the colour part, or a mask drawing would invert the
+// background under them.
 void FromPng(TIconObject& icon, const Byte* data, std::size_t size) {
     const TPngPixels png = DecodePng(data, size, Integer(MaxIconSide));
     icon.Color = std::make_unique<TBitmap>();
@@ -77,13 +81,49 @@ void FromPng(TIconObject& icon, const Byte* data, std::size_t size) {
         for (Integer x = 0; x < png.Width; ++x, in += 4, out += 4) {
             const bool clear = in[3] < 128;
             if (clear) mask[x / 8] |= Byte(0x80 >> (x % 8));
-            for (int c = 0; c < 3; ++c) out[c] = clear ? 0 : in[c];
+            for (int c = 0; c < 3; ++c) out[c] = in[3] == 0 ? 0 : in[c];
             out[3] = in[3];
         }
     }
 }
 
+// A mask from the alpha bytes of a 32-bit colour part, for an image whose
+// own mask is missing: see-through below half, as for PNG images.
+void MaskFromAlpha(const TBitmap& color, TBitmap& mask) {
+    for (Integer y = 0; y < color.Height(); ++y) {
+        const Byte* in = color.ScanLine(y);
+        Byte* out = mask.ScanLine(y);
+        std::memset(out, 0, std::size_t(mask.BytesPerScanLine()));
+        for (Integer x = 0; x < color.Width(); ++x)
+            if (in[4 * x + 3] < 128) out[x / 8] |= Byte(0x80 >> (x % 8));
+    }
+}
+
 }  // namespace
+
+Int64 IconImageExtent(const Byte* Data, std::size_t Size) {
+    if (Size < 40) return 0;
+    const Cardinal header = U32(Data);
+    const Int64 width = std::int32_t(U32(Data + 4)), height = std::int32_t(U32(Data + 8)) / 2;
+    const int bpp = int(U16(Data + 14));
+    if ((header != 40 && header != 108 && header != 124) || width < 1 || width > MaxIconSide || height < 1 ||
+        height > MaxIconSide || bpp < 1 || bpp > 32)
+        return 0;
+    const Cardinal used = U32(Data + 32);
+    const Int64 colors = bpp <= 8 ? (used && used < (1u << bpp) ? used : Int64(1) << bpp) : 0;
+    const Int64 masks = U32(Data + 16) == 3 && header == 40 ? 12 : 0;
+    return header + masks + 4 * colors + (Stride(width, bpp) + Stride(width, 1)) * height;
+}
+
+bool HasAlphaChannel(const TBitmap& Color) {
+    if (Color.PixelFormat() != pf32bit) return false;
+    for (Integer y = 0; y < Color.Height(); ++y) {
+        const Byte* row = Color.ScanLine(y);
+        for (Integer x = 0; x < Color.Width(); ++x)
+            if (row[4 * x + 3] != 0) return true;
+    }
+    return false;
+}
 
 void TIconDeleter::operator()(HICON Icon) const { DestroyIcon(Icon); }
 
@@ -122,7 +162,11 @@ TIconImageLayout ParseIconImage(const Byte* Data, std::size_t Size) {
     NeedBytes(Size, L.TableOffset, "the bit-field masks");
     NeedBytes(Size, L.ColorOffset, "the colour table");
     NeedBytes(Size, L.MaskOffset, "the colour bits");
-    NeedBytes(Size, L.MaskOffset + L.MaskBytes, "the mask bits");
+    // Writers of 32-bit images with alpha often cut the mask short or leave
+    // it out: the alpha decides then (CreateIconFromResource checks there is
+    // some).
+    if (bpp == 32 && L.MaskOffset + L.MaskBytes > Int64(Size)) L.MaskMissing = true;
+    else NeedBytes(Size, L.MaskOffset + L.MaskBytes, "the mask bits");
     return L;
 }
 
@@ -174,7 +218,13 @@ HICON CreateIconFromResource(const Byte* Bits, std::size_t Size, bool Icon, Card
     result->Color = std::make_unique<TBitmap>();
     result->Color->LoadFromBytes(file.data(), file.size());
     result->Mask = NewMask(L.Width, L.Height);
-    CopyRowsIn(*result->Mask, 0, maskBits, L.Height, Stride(L.Width, 1));
+    if (L.MaskMissing) {
+        if (!HasAlphaChannel(*result->Color))
+            NeedBytes(Size, L.MaskOffset + L.MaskBytes, "the mask bits of an image without alpha");
+        MaskFromAlpha(*result->Color, *result->Mask);
+    } else {
+        CopyRowsIn(*result->Mask, 0, maskBits, L.Height, Stride(L.Width, 1));
+    }
     return result.release();
 }
 
@@ -266,6 +316,13 @@ void DrawIcon(TCanvas& Canvas, const TRect& Rect, HICON Icon) {
         Canvas.CopyFromBitmap(Rect, *Icon->Mask, source);
         Canvas.SetCopyMode(cmSrcInvert);
         Canvas.CopyFromBitmap(Rect, *Icon->Mask, ::Rect(0, size.y, size.x, 2 * size.y));
+        return;
+    }
+    // An image with alpha is blended by it, as the desktop draws it; its
+    // mask is often empty or contradicts the alpha, and serves only images
+    // without alpha.
+    if (HasAlphaChannel(*Icon->Color)) {
+        Canvas.CopyBlended(Rect, *Icon->Color, source);
         return;
     }
     Canvas.CopyMasked(Rect, *Icon->Color, source, *Icon->Mask);
@@ -391,10 +448,31 @@ void TIcon::LoadFromStream(TStream* Stream) {
         end = std::max(end, offset + size);
     }
     const Int64 left = Stream->Size() - Stream->Position();
-    if (end - directoryEnd > left)
-        BadIconFile("the images end at byte " + Num(end) + ", the file has " + Num(directoryEnd + std::max<Int64>(left, 0)));
-    file.resize(std::size_t(end));
-    Stream->ReadBuffer(file.data() + directoryEnd, LongInt(end - directoryEnd));
+    const Int64 fileEnd = directoryEnd + std::max<Int64>(left, 0);
+    if (end > fileEnd) BadIconFile("the images end at byte " + Num(end) + ", the file has " + Num(fileEnd));
+    const auto readTo = [&](Int64 upTo) {
+        upTo = std::min(upTo, fileEnd);
+        const Int64 have = Int64(file.size());
+        if (upTo <= have) return;
+        file.resize(std::size_t(upTo));
+        Stream->ReadBuffer(file.data() + have, LongInt(upTo - have));
+    };
+    readTo(end);
+    // A directory entry may give a size smaller than its image (a 1 x 4
+    // cursor said to take 8 bytes): a bitmap image runs as far as its own
+    // header says, as other readers take it, within the file.
+    std::vector<Int64> sizes(count);
+    for (Cardinal i = 0; i < count; ++i) {
+        const Byte* e = file.data() + 6 + 16 * i;
+        const Int64 offset = U32(e + 12);
+        sizes[i] = U32(e + 8);
+        readTo(offset + 40);
+        if (offset + 40 > Int64(file.size())) continue;
+        const Int64 extent = IconImageExtent(file.data() + offset, 40);
+        if (extent <= sizes[i]) continue;
+        readTo(offset + extent);
+        sizes[i] = std::max(sizes[i], std::min(extent, Int64(file.size()) - offset));
+    }
     // The image nearest to the system icon size, the most colours first.
     int best = -1;
     Int64 bestDistance = 0;
@@ -402,7 +480,7 @@ void TIcon::LoadFromStream(TStream* Stream) {
     for (Cardinal i = 0; i < count; ++i) {
         const Byte* e = file.data() + 6 + 16 * i;
         const Byte* image = file.data() + U32(e + 12);
-        const Int64 size = U32(e + 8);
+        const Int64 size = sizes[i];
         Int64 w, h;
         int bits;
         if (Integer pw, ph; PngSize(image, std::size_t(size), pw, ph)) {
@@ -424,7 +502,7 @@ void TIcon::LoadFromStream(TStream* Stream) {
     if (best < 0) BadIconFile("no image holds a bitmap or a PNG picture");
     const Byte* e = file.data() + 6 + 16 * best;
     auto image = std::make_shared<TIconImage>();
-    image->Handle.reset(CreateIconFromResource(file.data() + U32(e + 12), U32(e + 8), true));
+    image->Handle.reset(CreateIconFromResource(file.data() + U32(e + 12), std::size_t(sizes[best]), true));
     image->Data = std::move(file);
     FImage = std::move(image);
     Changed(this);

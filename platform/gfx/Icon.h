@@ -26,7 +26,10 @@
 //               the colours used, or 2^bits when 0)
 //   ...         colour bits, rows bottom-up, padded to 32 bits
 //   ...         mask bits, 1 bit per pixel (1 = see-through), rows bottom-up,
-//               padded to 32 bits
+//               padded to 32 bits; a 32-bit image with alpha (B,G,R,A) is
+//               drawn by its alpha, and its mask may be cut short
+// A directory entry's size may be smaller than the image; the image's own
+// header gives its extent then.
 
 #include <memory>
 #include <vector>
@@ -84,7 +87,17 @@ struct TIconImageLayout {
     Int64 ColorBytes = 0;
     Int64 MaskOffset = 0;
     Int64 MaskBytes = 0;
+    bool MaskMissing = false;  // a 32-bit image's mask is cut short
 };
+
+// How many bytes a resource image takes by its own header (its first 40
+// bytes), or 0 when they hold no bitmap header that could be read. A
+// directory entry's size may be smaller than the image it points to.
+Int64 IconImageExtent(const Byte* Data, std::size_t Size);
+
+// A 32-bit bitmap whose alpha bytes are not all 0: an icon image drawn
+// blended by its alpha rather than through its mask.
+bool HasAlphaChannel(const TBitmap& Color);
 
 // Checks one resource image (without a hot spot) against its size and
 // raises EInvalidGraphic naming the field, its value and the limit.
@@ -106,8 +119,9 @@ void DestroyIcon(HICON Icon);
 HICON CreateDefaultApplicationIcon();
 // Width and height of the image (0 x 0 for a null handle).
 TPoint IconSize(HICON Icon);
-// Draws the icon stretched to the rectangle: see-through pixels keep the
-// background, inverting ones invert it.
+// Draws the icon stretched to the rectangle. A 32-bit image with alpha is
+// blended over the background by it; otherwise the mask decides:
+// see-through pixels keep the background, inverting ones invert it.
 void DrawIcon(TCanvas& Canvas, const TRect& Rect, HICON Icon);
 // The icon as one resource image without a hot spot: the colour bitmap's
 // header with the height doubled, its colour table, colour bits, mask bits.

@@ -34,12 +34,13 @@ void ErrorExit(j_common_ptr info) {
 void OutputMessage(j_common_ptr) {}
 
 // What a picture may cost, checked before anything is decoded: a few hundred
-// bytes of header can claim 65000 x 65000 pixels, and a progressive file
-// makes the library set aside the whole image's coefficients before it reads
-// a single scan. The memory bound refuses such a buffer instead of letting
+// bytes of header can claim 65000 x 65000 pixels (the pixel budget of every
+// picture reader), and a progressive file makes the library set aside the
+// whole image's coefficients before it reads a single scan. The memory
+// bound, enough for the coefficients of a budget-sized picture in three
+// components (2 bytes a sample), refuses a larger buffer instead of letting
 // the library allocate it.
-constexpr Int64 MaxJpegPixels = Int64(1) << 26;
-constexpr long MaxJpegMemory = 512L << 20;
+constexpr long MaxJpegMemory = 128L << 20;
 
 struct DecodeResult {
     int width = 0, height = 0;
@@ -75,10 +76,11 @@ DecodeResult Decode(const Byte* data, std::size_t size, std::vector<Byte>* rgb) 
     cinfo.mem->max_memory_to_use = MaxJpegMemory;
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (Int64(cinfo.image_width) * cinfo.image_height > MaxJpegPixels) {
+    if (Int64(cinfo.image_width) * cinfo.image_height > MaxDecodedPixels) {
         std::snprintf(result.message, sizeof result.message,
                       "picture of %u x %u pixels is larger than the limit of %lld pixels",
-                      unsigned(cinfo.image_width), unsigned(cinfo.image_height), static_cast<long long>(MaxJpegPixels));
+                      unsigned(cinfo.image_width), unsigned(cinfo.image_height),
+                      static_cast<long long>(MaxDecodedPixels));
         jpeg_destroy_decompress(&cinfo);
         return result;
     }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/Graphic.h"
+#include "platform/gfx/NumText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -20,7 +22,7 @@ constexpr std::size_t HeaderEnd = 33;  // signature, IHDR chunk with its CRC
 
 [[noreturn]] void BadPng(const AnsiString& What) { throw EInvalidGraphic("PNG image: " + What); }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 Int64 Big32(const Byte* p) { return (Int64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
@@ -91,6 +93,9 @@ TPngPixels DecodePng(const Byte* Data, std::size_t Size, Integer MaxSide) {
     if (png.Width < 1 || png.Width > MaxSide) BadPng("width " + Num(png.Width) + " is outside 1.." + Num(MaxSide));
     if (png.Height < 1 || png.Height > MaxSide)
         BadPng("height " + Num(png.Height) + " is outside 1.." + Num(MaxSide));
+    if (Int64(png.Width) * png.Height > MaxDecodedPixels)
+        BadPng(Num(png.Width) + " x " + Num(png.Height) + " pixels; at most " + Num(MaxDecodedPixels) +
+               " are decoded");
     const AnsiString picture =
         Num(png.Width) + " x " + Num(png.Height) + " pixels in " + Num(Int64(Size)) + " bytes: ";
     QByteArray bytes = WantedChunks(Data, Size, picture);

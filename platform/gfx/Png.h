@@ -30,7 +30,8 @@ struct TPngPixels {
 // false when the data does not start with a PNG header.
 bool PngSize(const Byte* Data, std::size_t Size, Integer& Width, Integer& Height);
 
-// A side beyond MaxSide, a chunk reaching past the data or claiming more
+// A side beyond MaxSide, more pixels than MaxDecodedPixels (Graphic.h), a
+// chunk reaching past the data or claiming more
 // than a few megabytes (the image data aside), and data without the closing
 // chunk are refused before anything is decoded; damaged data raises
 // EInvalidGraphic with the decoder's reason. Text and colour-profile chunks

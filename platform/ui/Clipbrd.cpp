@@ -1,13 +1,17 @@
 #include "platform/ui/Clipbrd.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <cstring>
+#include <string>
 
 #include "platform/gfx/Bitmap.h"
+#include "platform/rtl/Exceptions.h"
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiBridge.h"
@@ -17,6 +21,27 @@ namespace {
 QClipboard* System() {
     GetApplication();
     return QGuiApplication::clipboard();
+}
+
+[[noreturn]] void TooLarge(Int64 Width, Int64 Height) {
+    throw EInvalidGraphic("Clipboard picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                          " pixels; at most " + std::to_string(MaxDecodedPixels) + " are decoded");
+}
+
+// An image another program offers comes as an image file that the toolkit
+// decodes when asked for it: its size is read from the file's header
+// first, so that a picture beyond the budget is never decoded.
+void CheckOfferedSize(const QMimeData& Data) {
+    for (const QString& format : Data.formats()) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        QByteArray bytes = Data.data(format);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && Int64(size.width()) * size.height() > MaxDecodedPixels)
+            TooLarge(size.width(), size.height());
+    }
 }
 
 // A program's own format travels as a MIME type of its own.
@@ -64,8 +89,11 @@ bool TClipboard::GetAsBitmap(TBitmap& Bitmap) const {
     QClipboard* c = System();
     const QMimeData* data = c ? c->mimeData() : nullptr;
     if (!data || !data->hasImage()) return false;
-    const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+    CheckOfferedSize(*data);
+    QImage image = qvariant_cast<QImage>(data->imageData());
     if (image.isNull()) return false;
+    if (Int64(image.width()) * image.height() > MaxDecodedPixels) TooLarge(image.width(), image.height());
+    image = image.convertToFormat(QImage::Format_RGB32);
     TBitmap made;
     made.SetPixelFormat(pf24bit);
     made.SetSize(image.width(), image.height());

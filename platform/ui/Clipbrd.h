@@ -30,7 +30,8 @@ public:
     // The bitmap as an image.
     void SetAsBitmap(TBitmap& Bitmap);
     // The clipboard's image as a 24-bit bitmap; false (and the bitmap
-    // unchanged) when it holds none.
+    // unchanged) when it holds none. An image of more than MaxDecodedPixels
+    // raises EInvalidGraphic, read from its header before it is decoded.
     bool GetAsBitmap(TBitmap& Bitmap) const;
     void Clear();
     // Binary data under a format name of the program's own. Setting it

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/gfx/Canvas.h"
 #include "platform/rtl/Exceptions.h"
@@ -68,6 +70,31 @@ std::vector<Byte> HandBmp(unsigned headerSize, int width, int height, int bpp, u
     v.insert(v.end(), tableAndMasks.begin(), tableAndMasks.end());
     v.insert(v.end(), pixels.begin(), pixels.end());
     return v;
+}
+
+std::vector<Byte> ReadData(const std::string& name) {
+    std::ifstream in(std::string(VEMLOR_TEST_DATA) + "/bmp/" + name, std::ios::binary);
+    return std::vector<Byte>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<TBitmap> Load(const std::vector<Byte>& bytes) {
+    auto b = std::make_unique<TBitmap>();
+    b->LoadFromBytes(bytes.data(), bytes.size());
+    return b;
+}
+
+void ExpectSameColors(const TBitmap& a, const TBitmap& b) {
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
+}
+
+// A 16-entry grey table: index i is RGB(17i, 17i, 17i).
+std::vector<Byte> GreyTable(int entries) {
+    std::vector<Byte> t;
+    for (int i = 0; i < entries; ++i) t.insert(t.end(), {Byte(17 * i), Byte(17 * i), Byte(17 * i), 0});
+    return t;
 }
 
 }  // namespace
@@ -322,16 +349,195 @@ TEST(TBitmapTest, BmpReaderRejectsBadSizesAndKeepsTheOldPicture) {
     auto sig = good;
     sig[0] = 'X';
     expectError(sig, "signature");
-    expectError(HandBmp(64, 1, 1, 24, 0, {}, std::vector<Byte>(4)), "info header size 64");
+    expectError(HandBmp(20, 1, 1, 24, 0, {}, std::vector<Byte>(4)), "info header size 20");
     expectError(HandBmp(40, 1, 1, 8, 0, {}, std::vector<Byte>(4), 300), "colours used 300");
-    expectError(HandBmp(40, 1, 1, 8, 0, std::vector<Byte>(4 * 255), {}), "colour table needs");
-    expectError(HandBmp(40, 1, 1, 8, 1, {}, std::vector<Byte>(4)), "compression 1");
+    const auto full = HandBmp(40, 1, 1, 8, 0, std::vector<Byte>(4 * 256), std::vector<Byte>(4));
+    expectError(std::vector<Byte>(full.begin(), full.begin() + 14 + 40 + 100), "colour table needs");
+    expectError(HandBmp(40, 1, 1, 24, 1, {}, std::vector<Byte>(4)), "compression 1 with 24 bits");
+    expectError(HandBmp(40, 1, 1, 24, 4, {}, std::vector<Byte>(4)), "compression 4");
     expectError(HandBmp(40, 1, 1, 7, 0, {}, std::vector<Byte>(4)), "bits per pixel 7");
     expectError(HandBmp(40, -1, 1, 24, 0, {}, std::vector<Byte>(4)), "width -1");
     expectError(HandBmp(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, std::vector<Byte>(4)), "exceeds");
     auto offset = good;
     offset[10] = 0xFF, offset[11] = 0xFF, offset[12] = 0xFF, offset[13] = 0x7F;
     expectError(offset, "pixel data needs");
+}
+
+TEST(TBitmapTest, RunLengthCodedRowsMatchTheSamePictureStoredPlain) {
+    // 5 x 3 pixels at 8 bits. Rows bottom-up; indices are the grey levels.
+    const std::vector<Byte> rle8 = {
+        3, 7,              // bottom row: 7 7 7
+        0, 3, 1, 2, 4, 0,  // absolute 1 2 4, padded to even; the 4 falls past the row
+        0, 0,              // end of line
+        0, 2, 1, 0,        // delta: right 1 (x 0 of the middle row stays 0)
+        2, 9,              // 9 9 at x 1..2
+        0, 0,              // end of line: the top row
+        9, 5,              // a run past the row's end: 5 x 5, the rest dropped
+        0, 1,              // end of bitmap
+    };
+    const std::vector<Byte> plain8 = {7, 7, 7, 1, 2, 0, 0, 0,  // bottom row, padded to 8
+                                      0, 9, 9, 0, 0, 0, 0, 0,  //
+                                      5, 5, 5, 5, 5, 0, 0, 0};
+    const auto coded = Load(HandBmp(40, 5, 3, 8, 1, GreyTable(16), rle8, 16));
+    ExpectSamePixels(*coded, *Load(HandBmp(40, 5, 3, 8, 0, GreyTable(16), plain8, 16)));
+    EXPECT_EQ(coded->GetPixel(4, 2), RGB(34, 34, 34));  // the absolute run's second index, bottom row
+
+    // The same at 4 bits: nibbles by turns, an odd absolute count.
+    const std::vector<Byte> rle4 = {
+        3, 0x7A,           // bottom row: 7 A 7
+        0, 3, 0x12, 0x40,  // absolute 1 2 4 (two bytes, even already); the 4 falls past the row
+        0, 0,              // end of line
+        0, 2, 3, 1,        // delta: right 3, up 1 -> the top row at x 3; the middle row stays 0
+        2, 0xF3,           // F 3 at x 3..4
+        0, 1,              // end of bitmap
+    };
+    const std::vector<Byte> plain4 = {0x7A, 0x71, 0x24, 0,  //
+                                      0, 0, 0, 0,           //
+                                      0, 0xF, 0x30, 0};
+    ExpectSamePixels(*Load(HandBmp(40, 5, 3, 4, 2, GreyTable(16), rle4)),
+                     *Load(HandBmp(40, 5, 3, 4, 0, GreyTable(16), plain4)));
+
+    // Codes past the data's end, a delta past the top and a long absolute
+    // run stop or clip without reading or writing outside.
+    for (const std::vector<Byte>& bad : {std::vector<Byte>{0, 2, 200}, std::vector<Byte>{0, 2, 0, 200, 5, 5},
+                                         std::vector<Byte>{0, 255, 1, 2}, std::vector<Byte>{3}}) {
+        EXPECT_EQ(Load(HandBmp(40, 5, 3, 8, 1, GreyTable(16), bad, 16))->Width(), 5);
+    }
+}
+
+TEST(TBitmapTest, RunLengthCodedFilesOfOtherProgramsLoad) {
+    // What ImageMagick writes for a palette picture (`-type palette
+    // -compress rle BMP3:`) and the same picture uncompressed (4 bits, so
+    // the colours are compared, not the indices); and a bitmap test suite's
+    // RLE4 picture beside its plain one.
+    ExpectSameColors(*Load(ReadData("magick_rle8.bmp")), *Load(ReadData("magick_plain.bmp")));
+    const auto rle4 = Load(ReadData("suite_pal4rle.bmp"));
+    EXPECT_EQ(rle4->Width(), 127);
+    ExpectSameColors(*rle4, *Load(ReadData("suite_pal4.bmp")));
+    // Read from a stream, the coded bytes the header counts are consumed.
+    const std::vector<Byte> bytes = ReadData("magick_rle8.bmp");
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), LongInt(bytes.size()));
+    s.WriteBuffer("tail", 4);
+    s.SetPosition(0);
+    TBitmap b;
+    b.LoadFromStream(&s);
+    EXPECT_EQ(s.Position(), Int64(bytes.size()));
+}
+
+TEST(TBitmapTest, V2V3AndOs2HeadersAndShortColourTablesLoad) {
+    // 52- and 56-byte headers carry the bit-field masks inside the header.
+    for (unsigned hdr : {52u, 56u}) {
+        auto bmp = HandBmp(hdr, 1, 1, 16, 3, {}, {0x00, 0xF8, 0, 0});
+        for (int i = 0; i < 3; ++i) {
+            const unsigned mask = i == 0 ? 0xF800 : i == 1 ? 0x07E0 : 0x001F;
+            for (int k = 0; k < 4; ++k) bmp[14 + 40 + 4 * i + k] = Byte(mask >> (8 * k));
+        }
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->PixelFormat(), pf16bit) << hdr;
+        EXPECT_EQ(b->GetPixel(0, 0), clRed) << hdr;
+    }
+    // OS/2 2.x: 64 bytes (fields after 40 are OS/2's own) and its 16-byte
+    // short form, both with 4-byte table entries.
+    for (unsigned hdr : {64u, 16u}) {
+        auto bmp = HandBmp(hdr, 2, 1, 1, 0, {0, 0, 0, 0, 0, 0, 255, 0}, {0x40, 0, 0, 0});
+        if (hdr == 16) bmp.erase(bmp.begin() + 30, bmp.begin() + 54);
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->GetPixel(0, 0), clBlack) << hdr;
+        EXPECT_EQ(b->GetPixel(1, 0), clRed) << hdr;
+    }
+    // Colours used 0 with only two entries stored before the pixel data:
+    // the entries there are count, the rest are black.
+    {
+        const auto bmp = HandBmp(40, 3, 1, 8, 0, {0, 0, 255, 0, 0, 255, 0, 0}, {0, 1, 9, 0});
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->GetPixel(0, 0), clRed);
+        EXPECT_EQ(b->GetPixel(1, 0), clLime);
+        EXPECT_EQ(b->GetPixel(2, 0), clBlack);
+    }
+    // The pixel data's offset at the end of the headers, as some writers
+    // give it: the data follows the colour table.
+    {
+        auto bmp = HandBmp(40, 2, 1, 8, 0, {0, 0, 255, 0, 0, 255, 0, 0}, {1, 0, 0, 0}, 2);
+        bmp[10] = 54;
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->GetPixel(0, 0), clLime);
+        EXPECT_EQ(b->GetPixel(1, 0), clRed);
+    }
+    // The same with a core header (3-byte entries).
+    {
+        const auto bmp = HandBmp(12, 2, 1, 8, 0, {0, 255, 0}, {0, 3, 0, 0});
+        const auto b = Load(bmp);
+        EXPECT_EQ(b->GetPixel(0, 0), clLime);
+        EXPECT_EQ(b->GetPixel(1, 0), clBlack);
+    }
+}
+
+TEST(TBitmapTest, AlphaGivenByTheHeaderIsDrawnBlendedUntilTheCanvasDrawsOnIt) {
+    // Red at alpha 255, lime at 128, blue at 0, over RGB(200, 100, 50):
+    // red, half lime half background, the background (within 1).
+    const TColor back = RGB(200, 100, 50);
+    const auto drawn = [&](TBitmap& b) {
+        auto out = std::make_unique<TBitmap>();
+        out->SetPixelFormat(pf24bit);
+        out->SetSize(3, 1);
+        out->Canvas()->Brush()->SetColor(back);
+        out->Canvas()->FillRect(Rect(0, 0, 3, 1));
+        out->Canvas()->Draw(0, 0, &b);
+        return out;
+    };
+    const auto near = [](TColor a, TColor e) {
+        return std::abs(int(GetRValue(a)) - int(GetRValue(e))) <= 1 &&
+               std::abs(int(GetGValue(a)) - int(GetGValue(e))) <= 1 &&
+               std::abs(int(GetBValue(a)) - int(GetBValue(e))) <= 1;
+    };
+    const auto masks = [](std::vector<Byte>& bmp, std::size_t at, std::initializer_list<unsigned> m) {
+        for (unsigned v : m)
+            for (int k = 0; k < 4; ++k) bmp[at++] = Byte(v >> (8 * k));
+    };
+    // B,G,R,A bytes, as a v3 header's masks say; then R,G,B,A bytes (masks
+    // in another order); then a 40-byte header with four masks after it.
+    std::vector<Byte> bgra = HandBmp(56, 3, 1, 32, 3, {}, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0});
+    masks(bgra, 54, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    std::vector<Byte> rgba = HandBmp(124, 3, 1, 32, 3, {}, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0});
+    masks(rgba, 54, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000});
+    std::vector<Byte> four(16);
+    masks(four, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    const std::vector<Byte> alphaFields = HandBmp(40, 3, 1, 32, 6, four, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0});
+    for (const auto& bytes : {bgra, rgba, alphaFields}) {
+        const auto b = Load(bytes);
+        EXPECT_TRUE(b->AlphaChannel());
+        const auto out = drawn(*b);
+        EXPECT_TRUE(near(out->GetPixel(0, 0), clRed));
+        EXPECT_TRUE(near(out->GetPixel(1, 0), RGB(100, 178, 25))) << std::hex << out->GetPixel(1, 0);
+        EXPECT_TRUE(near(out->GetPixel(2, 0), back));
+        // Drawn on, it is a bitmap like any other: opaque.
+        b->Canvas()->SetPixel(0, 0, clWhite);
+        EXPECT_FALSE(b->AlphaChannel());
+        EXPECT_EQ(drawn(*b)->GetPixel(2, 0), clBlue);
+    }
+    // Without an alpha mask the fourth byte is unused, and so are alpha
+    // bytes that are all 0.
+    const auto plain = Load(HandBmp(40, 3, 1, 32, 0, {}, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0}));
+    EXPECT_FALSE(plain->AlphaChannel());
+    EXPECT_EQ(drawn(*plain)->GetPixel(2, 0), clBlue);
+    std::vector<Byte> clear = HandBmp(56, 3, 1, 32, 3, {}, std::vector<Byte>(12, 0));
+    masks(clear, 54, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+    EXPECT_FALSE(Load(clear)->AlphaChannel());
+}
+
+TEST(TBitmapTest, PixelBudgetIsCheckedFromTheHeader) {
+    // 5000 x 5000 asks for 25M pixels; only the header is there.
+    for (unsigned compression : {0u, 1u}) {
+        const auto bmp = HandBmp(40, 5000, 5000, compression ? 8 : 24, compression, {}, {}, compression ? 1 : 0);
+        try {
+            Load(bmp);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find("at most 16777216"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(Load(HandBmp(40, 4096, 4096, 8, 1, std::vector<Byte>(4), {0, 1}, 1)));
 }
 
 TEST(TBitmapTest, StreamReaderChecksLengthAgainstTheBytesLeft) {

@@ -130,16 +130,20 @@ TEST(TJPEGImageTest, HeaderClaimingAHugePictureIsRefusedBeforeDecoding) {
         FAIL() << "a 65000 x 65000 picture was accepted";
     } catch (const EInvalidGraphic& e) {
         EXPECT_NE(e.Message().find("65000 x 65000"), AnsiString::npos) << e.Message();
-        EXPECT_NE(e.Message().find("limit of 67108864 pixels"), AnsiString::npos) << e.Message();
+        EXPECT_NE(e.Message().find("limit of 16777216 pixels"), AnsiString::npos) << e.Message();
     }
+    // 8000 x 8000 is within what the library allows and beyond the budget
+    // every picture reader keeps.
+    const std::vector<Byte> large = ProgressiveHeader(8000, 8000, 3);
+    EXPECT_THROW(j.LoadFromBytes(large.data(), large.size()), EInvalidGraphic);
     // Within the pixel limit, four components of a progressive picture would
     // still need more coefficient memory than the library is allowed.
-    const std::vector<Byte> wide = ProgressiveHeader(16384, 4096, 4);
+    const std::vector<Byte> wide = ProgressiveHeader(4096, 4096, 4);
     try {
         j.LoadFromBytes(wide.data(), wide.size());
         FAIL() << "the coefficient buffer was allowed";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_NE(e.Message().find("16384 x 4096 pixels needs more than the limit of 512 MB"), AnsiString::npos)
+        EXPECT_NE(e.Message().find("4096 x 4096 pixels needs more than the limit of 128 MB"), AnsiString::npos)
             << e.Message();
     }
     EXPECT_TRUE(j.Empty());

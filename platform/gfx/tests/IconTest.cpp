@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Png.h"
 #include "platform/gfx/tests/IconFiles.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -270,4 +271,155 @@ TEST(TIconTest, ClipboardFormatsGoThroughThePictureRegistry) {
     EXPECT_FALSE(TPicture::SupportsClipboardFormat("Test Icon"));
     TBitmap bitmap;
     EXPECT_THROW(bitmap.SaveToClipboardFormat(format, data), EInvalidGraphic);
+}
+
+namespace {
+
+// An icon file of one 4 x 1 image at 32 bits, built by hand. Its pixels
+// (B,G,R,A), left to right: red opaque, red at alpha 128, white at alpha 0,
+// blue opaque. Its mask contradicts the alpha: AND bits 0 0 0 1 (the
+// opaque blue marked see-through, the clear white marked opaque), as some
+// icon makers leave it. `MaskBytes` of the 4 mask bytes are stored.
+std::vector<Byte> AlphaIconFile(std::size_t MaskBytes = 4, Cardinal EntrySize = 0) {
+    std::vector<Byte> image = {
+        40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0,  // 4 x 1 (height doubled), 32 bits
+        0, 0, 0, 0, 0, 0, 0, 0,                             // no compression, size left 0
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // resolution, colours
+        0, 0, 255, 255,                                     // red, opaque
+        0, 0, 255, 128,                                     // red, half
+        255, 255, 255, 0,                                   // white, clear
+        255, 0, 0, 255,                                     // blue, opaque
+        0x10, 0, 0, 0};                                     // AND mask 0 0 0 1, padded
+    image.resize(image.size() - (4 - MaskBytes));
+    std::vector<Byte> file = {0, 0, 1, 0, 1, 0,              // an icon file of one image
+                              4, 1, 0, 0, 1, 0, 32, 0};      // 4 x 1, planes 1, 32 bits
+    const Cardinal size = EntrySize ? EntrySize : Cardinal(image.size());
+    for (int i = 0; i < 4; ++i) file.push_back(Byte(size >> (8 * i)));
+    file.insert(file.end(), {22, 0, 0, 0});                 // at offset 22
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+void ExpectNear(TColor Actual, TColor Expected, int Tolerance, const char* What) {
+    EXPECT_NEAR(GetRValue(Actual), GetRValue(Expected), Tolerance) << What;
+    EXPECT_NEAR(GetGValue(Actual), GetGValue(Expected), Tolerance) << What;
+    EXPECT_NEAR(GetBValue(Actual), GetBValue(Expected), Tolerance) << What;
+}
+
+}  // namespace
+
+TEST(TIconTest, ImagesWithAlphaAreBlendedOverTheBackgroundWhateverTheirMask) {
+    // Over a blue-green background: red at alpha 128 comes out half red,
+    // half background, as image libraries composite it (to within 1).
+    const TColor back = RGB(0, 200, 100);
+    TIcon icon;
+    LoadBytes(icon, AlphaIconFile());
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(4, 1);
+    b.Canvas()->Brush()->SetColor(back);
+    b.Canvas()->FillRect(Rect(0, 0, 4, 1));
+    b.Canvas()->Draw(0, 0, &icon);
+    ExpectNear(b.GetPixel(0, 0), clRed, 0, "opaque");
+    ExpectNear(b.GetPixel(1, 0), RGB(128, 100, 50), 1, "half");
+    ExpectNear(b.GetPixel(2, 0), back, 0, "clear, though the mask says opaque");
+    ExpectNear(b.GetPixel(3, 0), clBlue, 0, "opaque, though the mask says see-through");
+
+    // Stretched to twice the size, each pixel covers two.
+    TBitmap wide;
+    wide.SetPixelFormat(pf24bit);
+    wide.SetSize(8, 2);
+    wide.Canvas()->Brush()->SetColor(back);
+    wide.Canvas()->FillRect(Rect(0, 0, 8, 2));
+    wide.Canvas()->StretchDraw(Rect(0, 0, 8, 2), &icon);
+    ExpectNear(wide.GetPixel(3, 1), RGB(128, 100, 50), 1, "stretched half");
+    ExpectNear(wide.GetPixel(5, 0), back, 0, "stretched clear");
+
+    // An image of 32 bits whose alpha is all 0 keeps being drawn by its mask.
+    std::vector<Byte> noAlpha = AlphaIconFile();
+    for (std::size_t at = 22 + 40 + 3; at < 22 + 40 + 16; at += 4) noAlpha[at] = 0;
+    LoadBytes(icon, noAlpha);
+    b.Canvas()->FillRect(Rect(0, 0, 4, 1));
+    b.Canvas()->Draw(0, 0, &icon);
+    EXPECT_EQ(b.GetPixel(2, 0), clWhite);
+    EXPECT_EQ(b.GetPixel(3, 0), RGB(0, 200, 100 ^ 255)) << "see-through and not black: inverts";
+}
+
+TEST(TIconTest, AlphaImagesWithAShortMaskAndEntriesSmallerThanTheirImageLoad) {
+    // The mask cut short by a byte, or left out: the alpha decides.
+    for (std::size_t kept : {3u, 0u}) {
+        TIcon icon;
+        LoadBytes(icon, AlphaIconFile(kept));
+        ASSERT_EQ(icon.Width(), 4) << kept;
+        const auto drawn = DrawnOnBackground(icon, 4, 1);
+        EXPECT_EQ(drawn->GetPixel(2, 0), Background) << kept;
+        EXPECT_EQ(drawn->GetPixel(3, 0), clBlue) << kept;
+    }
+    // Without alpha a short mask is still damage.
+    std::vector<Byte> noAlpha = AlphaIconFile(3);
+    for (std::size_t at = 22 + 40 + 3; at < 22 + 40 + 16; at += 4) noAlpha[at] = 0;
+    TIcon icon;
+    EXPECT_NE(MessageOf([&] { LoadBytes(icon, noAlpha); }).find("the mask bits of an image without alpha needs 60"),
+              std::string::npos);
+
+    // The directory says 8 bytes for an image of 60: the header counts.
+    LoadBytes(icon, AlphaIconFile(4, 8));
+    EXPECT_EQ(icon.Width(), 4);
+    EXPECT_EQ(DrawnOnBackground(icon, 4, 1)->GetPixel(0, 0), clRed);
+}
+
+TEST(TIconTest, PngPicturesBeyondThePixelBudgetAreRefusedFromTheirHeader) {
+    // 5000 x 5000 in the header, sides within what the caller allows.
+    std::vector<Byte> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto ihdr = PngChunk("IHDR", {0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88, 8, 6, 0, 0, 0});
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    const auto end = PngChunk("IEND", {});
+    png.insert(png.end(), end.begin(), end.end());
+    EXPECT_EQ(MessageOf([&] { DecodePng(png.data(), png.size(), 1 << 20); }),
+              "PNG image: 5000 x 5000 pixels; at most 16777216 are decoded");
+}
+
+TEST(TIconTest, RealIconsDrawAsAnImageLibraryComposesThem) {
+    const std::string dir = std::string(VEMLOR_TEST_DATA) + "/icons/";
+    // A cursor file is read as the animated-cursor reader reads its frames:
+    // as an icon file, the type rewritten.
+    const auto load = [&](TIcon& icon, const std::string& name) {
+        std::vector<Byte> bytes = ReadFile(dir + name);
+        ASSERT_GT(bytes.size(), 6u) << name;
+        bytes[2] = 1;
+        LoadBytes(icon, bytes);
+    };
+    const TColor grey = RGB(128, 128, 128);
+    for (const char* name : {"deerstalker.cur", "pin_tab_pinned.ico"}) {
+        SCOPED_TRACE(name);
+        TIcon icon;
+        load(icon, name);
+        ASSERT_EQ(icon.Width(), 32);
+        ASSERT_EQ(icon.Height(), 32);
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf24bit);
+        drawn.SetSize(32, 32);
+        drawn.Canvas()->Brush()->SetColor(grey);
+        drawn.Canvas()->FillRect(Rect(0, 0, 32, 32));
+        drawn.Canvas()->Draw(0, 0, &icon);
+        const std::string base = std::string(name).substr(0, std::string(name).rfind('.'));
+        const std::vector<Byte> expected = ReadFile(dir + base + ".rgb");
+        ASSERT_EQ(expected.size(), 32u * 32 * 3);
+        int shown = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Byte* e = &expected[std::size_t(3 * (32 * y + x))];
+                const TColor got = drawn.GetPixel(x, y);
+                ASSERT_NEAR(GetRValue(got), e[0], 2) << x << "," << y;
+                ASSERT_NEAR(GetGValue(got), e[1], 2) << x << "," << y;
+                ASSERT_NEAR(GetBValue(got), e[2], 2) << x << "," << y;
+                shown += RGB(e[0], e[1], e[2]) != grey;
+            }
+        EXPECT_GT(shown, 50);
+    }
+    // The directory says 8 bytes for an image of 80.
+    TIcon icon;
+    load(icon, "mask_1.cur");
+    EXPECT_EQ(icon.Width(), 1);
+    EXPECT_EQ(icon.Height(), 4);
 }

@@ -18,6 +18,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -455,6 +456,24 @@ TEST(TClipboardTest, BitmapTravelsAsAnImageAndFormatsGatherBetweenOpenAndClose) 
     EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
     EXPECT_FALSE(Clipboard()->GetAsBitmap(pasted));
     EXPECT_EQ(pasted.Width(), 5);
+}
+
+TEST(TClipboardTest, AnImageBeyondThePixelBudgetIsRefusedAndTheBitmapKept) {
+    // 4097 x 4096 pixels at 1 bit: a row over the budget.
+    TBitmap huge;
+    huge.SetPixelFormat(pf1bit);
+    huge.SetSize(4097, 4096);
+    Clipboard()->SetAsBitmap(huge);
+    TBitmap pasted;
+    pasted.SetSize(5, 3);
+    try {
+        Clipboard()->GetAsBitmap(pasted);
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Clipboard picture of 4097 x 4096 pixels; at most 16777216 are decoded");
+    }
+    EXPECT_EQ(pasted.Width(), 5);
+    Clipboard()->SetAsText("");
 }
 
 }  // namespace
