@@ -81,11 +81,13 @@ inline constexpr TEmfBitmapRecord EmfBitmapRecords[] = {
 
 // Budgets of the walk beyond the pixels: what the translators and the
 // drawing cost grows with the points of the drawing records and with the
-// depth of saved drawing states (each a copy of the whole state).
-// Drawn once when read, a picture of a million points costs the SVG route
-// of enhanced metafiles some 6 s and 1 GB; the largest real pictures
-// (maps, plotted charts of office documents) hold some tens of thousands
-// of points, and their states nest a few levels deep, a few dozen at most.
+// depth of saved drawing states (each a whole copy of the state: 1.5
+// million of them took some 330 MB). The largest real pictures (maps,
+// plotted charts) hold some tens of thousands of points, and their states
+// nest a few levels deep, a few dozen at most. A ring of 240 000 points is
+// drawn in 1.7 s at 1000 x 1000 pixels here; a million would take over 6 s.
+// (Edges that each cross the whole picture cost far more per point; the
+// helper process's time limit is the bound for such drawings.)
 constexpr Int64 MaxMetafilePoints = 250000;
 constexpr Int64 MaxSavedStates = 1000;
 

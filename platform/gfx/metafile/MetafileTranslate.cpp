@@ -146,7 +146,8 @@ std::vector<Byte> WideText(const std::vector<Byte>& r) {
 //   the font file up through fontconfig and then finalise fontconfig under
 //   the toolkit, which aborts the process at its next use of a font; the
 //   indices mean nothing without that font file, so such a text is left
-//   out (its character count set to 0);
+//   out (no characters, and no glyph index flag: the lookup happens for
+//   none too);
 // - a bitmap whose colour table is shorter than its colours: the table
 //   is completed with black, as the system draws the missing entries, in a
 //   copy of the bitmap after the record's own bytes.
@@ -159,7 +160,8 @@ std::vector<char> TranslatorCopy(const Byte* Data, std::size_t Size) {
         std::vector<Byte> r(Data + at, Data + at + size);
         at += size;
         if ((type == 84 || type == 83) && size >= 76 && (U32(r.data() + 52) & 0x10) != 0) {
-            r[44] = r[45] = r[46] = r[47] = 0;
+            r[44] = r[45] = r[46] = r[47] = 0;  // no characters
+            r[52] &= Byte(~0x10);                // no glyph indices
         } else if (type == 108) {
             r = WideText(r);
         } else {

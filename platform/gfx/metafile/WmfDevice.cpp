@@ -141,7 +141,8 @@ void SetPen(wmfAPI* API, const wmfDC* dc) {
     }
     // A pen is as wide as the file says in its own units; width 0 is the
     // thinnest line the device draws.
-    QPen q(Colour(pen->lopnColor), MapWidth(API, dc, pen->width));
+    const TDevice& d = Device(API);
+    QPen q(Colour(pen->lopnColor), std::min(MapWidth(API, dc, pen->width), std::max(d.Width, d.Height)));
     static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,   Qt::DashDotLine,
                                           Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine, Qt::SolidLine,
                                           Qt::DotLine};
@@ -244,11 +245,92 @@ void DrawOpenArc(wmfAPI* API, wmfDrawArc_t* d) { DrawArc(API, d, TArc::Open); }
 void DrawPie(wmfAPI* API, wmfDrawArc_t* d) { DrawArc(API, d, TArc::Pie); }
 void DrawChord(wmfAPI* API, wmfDrawArc_t* d) { DrawArc(API, d, TArc::Chord); }
 
-void DrawLine(wmfAPI* API, wmfDrawLine_t* d) {
-    Guarded(API, [&] {
-        SetPen(API, d->dc);
-        Device(API).Painter->drawLine(Map(API, d->dc, d->from), Map(API, d->dc, d->to));
-    });
+// The toolkit's rasterizer works through the whole of a shape, however far
+// it reaches beyond the picture: a file's coordinates, scaled up, reach
+// millions of pixels and keep it busy for minutes. Lines and polygons are
+// cut to the picture with its own size again around it first, and a pen
+// is at most that margin wide, so nothing the cut changes shows.
+QRectF Guard(wmfAPI* API) {
+    const TDevice& d = Device(API);
+    const double m = std::max(d.Width, d.Height);
+    return QRectF(-m, -m, d.Width + 2 * m, d.Height + 2 * m);
+}
+
+// Sutherland and Hodgman: the polygon cut by each side of the rectangle in
+// turn; what the fill covers inside it stays as it was.
+QPolygonF CutPolygon(const QPolygonF& Poly, const QRectF& R) {
+    if (R.contains(Poly.boundingRect())) return Poly;
+    QPolygonF in = Poly;
+    for (int side = 0; side < 4 && !in.isEmpty(); ++side) {
+        const auto inside = [&](const QPointF& p) {
+            switch (side) {
+            case 0: return p.x() >= R.left();
+            case 1: return p.x() <= R.right();
+            case 2: return p.y() >= R.top();
+            default: return p.y() <= R.bottom();
+            }
+        };
+        const auto cross = [&](const QPointF& a, const QPointF& b) {
+            const double t = side == 0   ? (R.left() - a.x()) / (b.x() - a.x())
+                             : side == 1 ? (R.right() - a.x()) / (b.x() - a.x())
+                             : side == 2 ? (R.top() - a.y()) / (b.y() - a.y())
+                                         : (R.bottom() - a.y()) / (b.y() - a.y());
+            return a + (b - a) * t;
+        };
+        QPolygonF out;
+        out.reserve(in.size() + 4);
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF& a = in[(i + in.size() - 1) % in.size()];
+            const QPointF& b = in[i];
+            if (inside(b)) {
+                if (!inside(a)) out << cross(a, b);
+                out << b;
+            } else if (inside(a)) {
+                out << cross(a, b);
+            }
+        }
+        in = std::move(out);
+    }
+    return in;
+}
+
+// Liang and Barsky: the part of the segment from A to B inside the
+// rectangle, if any.
+bool CutSegment(QPointF& A, QPointF& B, const QRectF& R) {
+    double t0 = 0, t1 = 1;
+    const double dx = B.x() - A.x(), dy = B.y() - A.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {A.x() - R.left(), R.right() - A.x(), A.y() - R.top(), R.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const QPointF a = A;
+    A = a + QPointF(dx, dy) * t0;
+    B = a + QPointF(dx, dy) * t1;
+    return true;
+}
+
+// A polyline as the runs of it that lie in the rectangle.
+std::vector<QPolygonF> CutPolyline(const QPolygonF& Line, const QRectF& R) {
+    if (R.contains(Line.boundingRect())) return {Line};
+    std::vector<QPolygonF> runs;
+    for (qsizetype i = 1; i < Line.size(); ++i) {
+        QPointF a = Line[i - 1], b = Line[i];
+        if (!CutSegment(a, b, R)) continue;
+        if (runs.empty() || runs.back().last() != a)
+            runs.emplace_back(QPolygonF{a});
+        runs.back() << b;
+    }
+    return runs;
 }
 
 QPolygonF Polygon(wmfAPI* API, const wmfDC* dc, const wmfD_Coord* pt, unsigned count) {
@@ -258,10 +340,19 @@ QPolygonF Polygon(wmfAPI* API, const wmfDC* dc, const wmfD_Coord* pt, unsigned c
     return poly;
 }
 
+void DrawLine(wmfAPI* API, wmfDrawLine_t* d) {
+    Guarded(API, [&] {
+        SetPen(API, d->dc);
+        QPointF a = Map(API, d->dc, d->from), b = Map(API, d->dc, d->to);
+        if (CutSegment(a, b, Guard(API))) Device(API).Painter->drawLine(a, b);
+    });
+}
+
 void PolyLine(wmfAPI* API, wmfPolyLine_t* d) {
     Guarded(API, [&] {
         SetPen(API, d->dc);
-        Device(API).Painter->drawPolyline(Polygon(API, d->dc, d->pt, d->count));
+        for (const QPolygonF& run : CutPolyline(Polygon(API, d->dc, d->pt, d->count), Guard(API)))
+            Device(API).Painter->drawPolyline(run);
     });
 }
 
@@ -269,7 +360,8 @@ void DrawPolygon(wmfAPI* API, wmfPolyLine_t* d) {
     Guarded(API, [&] {
         SetPen(API, d->dc);
         SetBrush(API, d->dc);
-        Device(API).Painter->drawPolygon(Polygon(API, d->dc, d->pt, d->count), FillRule(d->dc));
+        Device(API).Painter->drawPolygon(CutPolygon(Polygon(API, d->dc, d->pt, d->count), Guard(API)),
+                                         FillRule(d->dc));
     });
 }
 
@@ -277,9 +369,11 @@ void DrawPolyPolygon(wmfAPI* API, wmfPolyPoly_t* d) {
     Guarded(API, [&] {
         QPainterPath path;
         path.setFillRule(FillRule(d->dc));
+        const QRectF guard = Guard(API);
         for (unsigned i = 0; i < d->npoly; ++i) {
             if (d->pt[i] == nullptr || d->count[i] == 0) continue;
-            QPolygonF poly = Polygon(API, d->dc, d->pt[i], d->count[i]);
+            QPolygonF poly = CutPolygon(Polygon(API, d->dc, d->pt[i], d->count[i]), guard);
+            if (poly.isEmpty()) continue;
             if (!poly.isClosed()) poly << poly.first();
             path.addPolygon(poly);
         }

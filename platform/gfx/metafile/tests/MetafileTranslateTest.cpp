@@ -18,6 +18,13 @@
 #include "platform/gfx/tests/MetafileSamples.h"
 #include "platform/rtl/Exceptions.h"
 
+// The enhanced metafile translator finalises fontconfig (FcFini) after it
+// looks up the font of a text of glyph indices, under the toolkit that
+// still uses it. This program's own FcFini stands in for the library's
+// (the executable's symbol comes first) and counts the calls.
+int FontconfigFinalised = 0;
+extern "C" void FcFini() { ++FontconfigFinalised; }
+
 namespace {
 
 using namespace MetafileSamples;
@@ -310,8 +317,6 @@ AnsiString EmfText(const std::u16string& Text, Int64 Options) {
 }
 
 TEST(TranslateMetafileTest, GlyphIndexTextKeepsTheProcessAndItsFontsWorking) {
-    // The translator would finalise fontconfig under the toolkit for it;
-    // texts drawn after it would abort the process.
     // ExtCreateFontIndirectW: handle, height, width, escapement,
     // orientation, weight, italic to pitch, the face's 32 characters.
     AnsiString face;
@@ -323,6 +328,7 @@ TEST(TranslateMetafileTest, GlyphIndexTextKeepsTheProcessAndItsFontsWorking) {
         EXPECT_NO_THROW(Translate(Emf({font, select, EmfText(u"Text", 0)})));
         EXPECT_NO_THROW(Translate(Emf({font, select, EmfText(u"\x0024\x0025", 0x10)})));
     }
+    EXPECT_EQ(FontconfigFinalised, 0);
     for (const char* face : {"Arial", "Courier New", "Times New Roman", "Symbol"})
         EXPECT_GT(Ink(Translate(Placeable(0, 0, 300, 60, 96, {Font(-30, 204, face), Select(0),
                                                                TextOut(5, 5, "Text \xC0\xE1")})))
