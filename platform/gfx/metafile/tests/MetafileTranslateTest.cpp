@@ -201,6 +201,24 @@ TEST(TranslateMetafileTest, WmfTextIsReadInItsFontsCharacterSet) {
     EXPECT_EQ(WmfTextToUtf8("<&>", 77, "Arial"), "<&>");
 }
 
+TEST(TranslateMetafileTest, ShapesReachingFarBeyondThePictureAreDrawnWhereTheyCrossIt) {
+    // A wedge with corners 30000 units away, with its edge across the
+    // picture's middle, and a line across it at y 20, in a picture of 100 x
+    // 100 pixels.
+    const AnsiString wedge = WmfRecord(0x0324, Le({{3, 2}, {-30000, 2}, {50, 2}, {30000, 2}, {50, 2}, {50, 2},
+                                                   {30000, 2}}));
+    const AnsiString line = WmfRecord(0x0325, Le({{2, 2}, {-30000, 2}, {20, 2}, {30000, 2}, {20, 2}}));
+    const TMetafileImage image =
+        Translate(Placeable(0, 0, 100, 100, 96, {Pen(0, 3, 0), Brush(0x0000FF), Select(0), Select(1), wedge, line}));
+    EXPECT_EQ(At(image, 50, 60), Red);
+    EXPECT_EQ(At(image, 1, 98), Red);
+    EXPECT_EQ(At(image, 50, 40), None);
+    EXPECT_EQ(At(image, 50, 50), Black) << "the wedge's edge";
+    EXPECT_EQ(At(image, 2, 20), Black);
+    EXPECT_EQ(At(image, 97, 20), Black);
+    EXPECT_EQ(At(image, 50, 25), None);
+}
+
 TEST(TranslateMetafileTest, APictureBeyondTheSideLimitIsScaledDownKeepingItsAspect) {
     // A scanned page at 300 dpi: 12047 x 15590 pixels, filled.
     const TMetafileImage wmf =
