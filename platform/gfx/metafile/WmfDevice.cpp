@@ -9,11 +9,7 @@
 #include <QRegion>
 #include <QString>
 
-#include <iconv.h>
-#include <strings.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +19,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/metafile/MetafileRecords.h"
 #include "platform/gfx/metafile/WmfApi.h"
+#include "platform/gfx/metafile/WmfText.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -41,7 +38,6 @@ constexpr double ScreenDpi = 96;
 // The mapping modes whose scale the window and viewport extents set; the
 // player's public headers do not name them.
 constexpr unsigned MapIsotropic = 7, MapAnisotropic = 8;
-constexpr unsigned CharSetSymbol = 2;
 // Zero bytes after the copy the player gets: a field it reads past a
 // record's end stays inside memory of ours.
 constexpr std::size_t SpareBytes = 4096;
@@ -446,7 +442,7 @@ void DrawText(wmfAPI* API, wmfDrawText_t* d) {
         const double cell = MapHeight(API, d->dc, std::abs(height) * std::abs(UnitY(d->dc)));
         const double pixels = height > 0 ? cell * 0.85 : cell;
         if (!(pixels >= 0.5) || pixels > 100000) return;
-        const bool symbol = font->lfCharSet == CharSetSymbol;
+        const bool symbol = IsSymbolFont(font->lfCharSet, face);
         QFont q(symbol ? QStringLiteral("DejaVu Serif") : QString::fromStdString(face));
         q.setPixelSize(std::max(1, int(std::lround(pixels))));
         if (font->lfWeight > 0) q.setWeight(QFont::Weight(std::clamp<int>(font->lfWeight, 100, 900)));
@@ -547,83 +543,7 @@ void Install(wmfAPI* API) {
     API->device_data = nullptr;
 }
 
-// The Symbol font's codes from 0x20 on and the characters they draw; 0
-// where it has none.
-constexpr char16_t SymbolGlyphs[224] = {
-    // 0x20
-    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212,
-    0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
-    0x003C, 0x003D, 0x003E, 0x003F,
-    // 0x40
-    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C,
-    0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
-    0x2234, 0x005D, 0x22A5, 0x005F,
-    // 0x60
-    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC,
-    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B,
-    0x007C, 0x007D, 0x223C, 0,
-    // 0x80
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    // 0xA0
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191,
-    0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
-    0x2026, 0x23D0, 0x23AF, 0x21B5,
-    // 0xC0
-    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286,
-    0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
-    0x21D0, 0x21D1, 0x21D2, 0x21D3,
-    // 0xE0
-    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8,
-    0x23A9, 0x23AA, 0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6,
-    0x23AB, 0x23AC, 0x23AD, 0,
-};
-
-const char* CodePage(Cardinal CharSet) {
-    switch (CharSet) {
-    case 238: return "CP1250";  // EASTEUROPE
-    case 204: return "CP1251";  // RUSSIAN
-    case 161: return "CP1253";  // GREEK
-    case 162: return "CP1254";  // TURKISH
-    case 177: return "CP1255";  // HEBREW
-    case 178: return "CP1256";  // ARABIC
-    case 186: return "CP1257";  // BALTIC
-    default: return "CP1252";   // ANSI and whatever else
-    }
-}
-
 }  // namespace
-
-std::string WmfTextToUtf8(const std::string& Bytes, Cardinal CharSet, const std::string& FaceName) {
-    if (CharSet == CharSetSymbol || strcasecmp(FaceName.c_str(), "Symbol") == 0) {
-        QString out;
-        for (const char c : Bytes) {
-            const Byte b = Byte(c);
-            if (b >= 0x20 && SymbolGlyphs[b - 0x20] != 0) out += QChar(SymbolGlyphs[b - 0x20]);
-        }
-        return out.toStdString();
-    }
-    iconv_t cd = iconv_open("UTF-8", CodePage(CharSet));
-    if (cd == iconv_t(-1)) return {};
-    auto close = ScopeExit([cd] { iconv_close(cd); });
-    std::string out;
-    char buffer[256];
-    std::string in = Bytes;
-    char* from = in.data();
-    std::size_t left = in.size();
-    while (left > 0) {
-        char* to = buffer;
-        std::size_t room = sizeof buffer;
-        if (iconv(cd, &from, &left, &to, &room) == std::size_t(-1) && errno != E2BIG) {
-            // A byte the code page leaves undefined: skipped.
-            out.append(buffer, std::size_t(to - buffer));
-            ++from;
-            --left;
-            continue;
-        }
-        out.append(buffer, std::size_t(to - buffer));
-    }
-    return out;
-}
 
 TMetafileImage DrawWindowsMetafile(const Byte* Data, std::size_t Size) {
     using namespace metafile_format;

@@ -9,7 +9,6 @@
 // in the character set of their font and converted from it.
 
 #include <cstddef>
-#include <string>
 
 #include "platform/gfx/metafile/MetafileTranslate.h"
 
@@ -18,7 +17,3 @@
 // placeable header: at the size of what it draws), scaled down to fit
 // MaxSide. Raises EInvalidGraphic when the player refuses the file.
 TMetafileImage DrawWindowsMetafile(const Byte* Data, std::size_t Size);
-
-// A WMF text's bytes in Unicode (UTF-8), read in the character set its
-// font names (lfCharSet); the Symbol font's codes are its own glyphs.
-std::string WmfTextToUtf8(const std::string& Bytes, Cardinal CharSet, const std::string& FaceName);

@@ -14,7 +14,7 @@
 
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/metafile/MetafileRecords.h"
-#include "platform/gfx/metafile/WmfDevice.h"
+#include "platform/gfx/metafile/WmfText.h"
 #include "platform/gfx/tests/MetafileSamples.h"
 #include "platform/rtl/Exceptions.h"
 
