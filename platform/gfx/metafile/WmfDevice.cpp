@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct TDevice {
     // Any other: the box of what the player's scan found, in its device
     // coordinates, and the pixels of one device unit.
     double DeviceLeft = 0, DeviceTop = 0, ScaleX = 1, ScaleY = 1;
+    // The pattern brushes' bitmaps as images, by the player's bitmap, made
+    // once: a brush is set for every shape it fills.
+    std::map<const void*, QImage> Patterns;
 };
 
 TDevice& Device(wmfAPI* API) { return *static_cast<TDevice*>(API->device_data); }
@@ -165,7 +169,10 @@ void SetBrush(wmfAPI* API, const wmfDC* dc) {
     case BS_PATTERN:
     case BS_DIBPATTERN:
     case BS_DIBPATTERNPT: {
-        const QImage image = ToImage(API, &brush->bmp, 0, 0, brush->bmp.width, brush->bmp.height);
+        if (brush->bmp.data == nullptr) break;
+        auto [at, made] = Device(API).Patterns.try_emplace(brush->bmp.data);
+        if (made) at->second = ToImage(API, &brush->bmp, 0, 0, brush->bmp.width, brush->bmp.height);
+        const QImage& image = at->second;
         if (!image.isNull()) {
             p.setBrush(QBrush(image));
             return;
@@ -417,7 +424,10 @@ void RopDraw(wmfAPI* API, wmfROP_Draw_t* d) {
 }
 
 void BmpRead(wmfAPI* API, wmfBMP_Read_t* d) { wmf_ipa_bmp_read(API, d); }
-void BmpFree(wmfAPI* API, wmfBMP* bmp) { wmf_ipa_bmp_free(API, bmp); }
+void BmpFree(wmfAPI* API, wmfBMP* bmp) {
+    Device(API).Patterns.erase(bmp->data);
+    wmf_ipa_bmp_free(API, bmp);
+}
 
 void BmpDraw(wmfAPI* API, wmfBMP_Draw_t* d) {
     Guarded(API, [&] {
@@ -548,6 +558,9 @@ void Install(wmfAPI* API) {
 TMetafileImage DrawWindowsMetafile(const Byte* Data, std::size_t Size) {
     using namespace metafile_format;
     EnsureGuiApplication();
+    // The layer's state outlives the player, which may free bitmaps as it
+    // ends.
+    TDevice device;
     wmfAPI* api = nullptr;
     wmfAPI_Options options{};
     options.function = Install;
@@ -558,7 +571,6 @@ TMetafileImage DrawWindowsMetafile(const Byte* Data, std::size_t Size) {
         Bad("the Windows metafile translator cannot start");
     }
     auto destroy = ScopeExit([api] { wmf_api_destroy(api); });
-    TDevice device;
     api->device_data = &device;
     // The library reads, never writes, the buffer it is given.
     std::vector<Byte> file(Size + SpareBytes, 0);
@@ -621,6 +633,7 @@ TMetafileImage DrawWindowsMetafile(const Byte* Data, std::size_t Size) {
     device.Painter = &painter;
     const wmf_error_t played = wmf_play(api, 0, &box);
     painter.end();
+    device.Painter = nullptr;
     if (played != wmf_E_None) Bad("the Windows metafile of " + Num(Int64(Size)) + " bytes cannot be drawn");
     return image;
 }

@@ -254,6 +254,20 @@ TEST(TranslateMetafileTest, WmfBitmapsAreDrawnUprightOverTheirPlace) {
     EXPECT_EQ(At(image, 50, 80), Red);
 }
 
+TEST(TranslateMetafileTest, APatternBrushFillsEveryShapeItIsSetFor) {
+    // A pattern of 2 x 1 pixels, green and red (blue, green, red bytes),
+    // filling two rectangles.
+    const AnsiString pattern =
+        WmfRecord(0x0142, Le({{5, 2}, {0, 2}}) + Dib(2, 1, 24, 0, Le({{0x00FF00, 3}, {0xFF0000, 3}, {0, 2}})));
+    const TMetafileImage image = Translate(Placeable(
+        0, 0, 100, 100, 96, {Pen(5, 0, 0), pattern, Select(0), Select(1), Rectangle(0, 0, 50, 50), Rectangle(50, 50, 100, 100)}));
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{70, 70}}) {
+        const Cardinal a = At(image, x, y), b = At(image, x + 1, y);
+        EXPECT_TRUE((a == 0xFF00FF00 && b == Red) || (a == Red && b == 0xFF00FF00)) << x << ": " << a << ", " << b;
+    }
+    EXPECT_EQ(At(image, 70, 10), None);
+}
+
 TEST(TranslateMetafileTest, StretchDibsColourUsageIsReadAfterItsRasterOperation) {
     // The same bitmap gets the same verdict under either raster operation:
     // palette indices fit the record, colours do not.
