@@ -175,7 +175,8 @@ TEST(TranslateMetafileTest, TextsInTheSymbolFontAndInCentralEuropeanCharactersAr
     const AnsiString symbol = "a\xA2 + b \xB3 p";           // alpha prime + beta >= pi
     const AnsiString czech = "\x9E\x6C\x75\x9D\x6F\x75\xE8ký"; // žluťoučký, Windows-1250
     for (const auto& [charset, face, text] :
-         {std::tuple{2, "Symbol", symbol}, std::tuple{238, "Arial", czech}, std::tuple{0, "Arial", AnsiString("a < b")}}) {
+         {std::tuple{2, "Symbol", symbol}, std::tuple{238, "Arial", czech},
+          std::tuple{0, "Arial", AnsiString("a < b")}}) {
         SCOPED_TRACE(face);
         const TMetafileImage image = Translate(
             Placeable(0, 0, 400, 100, 96, {Font(-40, charset, face), Select(0), TextOut(10, 20, text)}));
@@ -260,7 +261,8 @@ TEST(TranslateMetafileTest, APatternBrushFillsEveryShapeItIsSetFor) {
     const AnsiString pattern =
         WmfRecord(0x0142, Le({{5, 2}, {0, 2}}) + Dib(2, 1, 24, 0, Le({{0x00FF00, 3}, {0xFF0000, 3}, {0, 2}})));
     const TMetafileImage image = Translate(Placeable(
-        0, 0, 100, 100, 96, {Pen(5, 0, 0), pattern, Select(0), Select(1), Rectangle(0, 0, 50, 50), Rectangle(50, 50, 100, 100)}));
+        0, 0, 100, 100, 96,
+        {Pen(5, 0, 0), pattern, Select(0), Select(1), Rectangle(0, 0, 50, 50), Rectangle(50, 50, 100, 100)}));
     for (const auto& [x, y] : {std::pair{10, 10}, std::pair{70, 70}}) {
         const Cardinal a = At(image, x, y), b = At(image, x + 1, y);
         EXPECT_TRUE((a == 0xFF00FF00 && b == Red) || (a == Red && b == 0xFF00FF00)) << x << ": " << a << ", " << b;
@@ -403,8 +405,10 @@ TEST(TranslateMetafileTest, TheWalkFollowsEveryRecordTheTranslatorReads) {
         Emf({EmfRecord(56, Le({{0, 16}, {2, 4}, {1, 4}, {1, 4}, {50, 4}, {50, 4}, {6, 1}, {2, 1}, {0, 2}}))})));
     EXPECT_NO_THROW(
         Translate(Emf({EmfRecord(108, Le({{10, 4}, {10, 4}, {2, 4}, {0x300, 4}, {1, 4}, {0, 8}}) + "ab")})));
-    EXPECT_NO_THROW(Translate(Emf({EmfBrush(0xFF), EmfRecord(71, noRegion + Le({{48, 4}, {1, 4}, {32, 4}, {1, 4}, {1, 4},
-                                                                 {16, 4}, {0, 16}, {1, 4}, {1, 4}, {9, 4}, {9, 4}}))})));
+    // FillRgn: bounds, region bytes, brush, the region of one rectangle.
+    const AnsiString region = Le({{48, 4}, {1, 4}, {32, 4}, {1, 4}, {1, 4}, {16, 4}, {0, 16}}) +
+                              Le({{1, 4}, {1, 4}, {9, 4}, {9, 4}});
+    EXPECT_NO_THROW(Translate(Emf({EmfBrush(0xFF), EmfRecord(71, noRegion + region)})));
 }
 
 TEST(TranslateMetafileTest, PointsAndSavedStatesBeyondTheirBudgetsAreRefused) {
