@@ -1,43 +1,70 @@
-// Feeds arbitrary bytes to the metafile reader, which walks the records and
-// hands what passes to the Windows or the enhanced metafile translator. A
-// damaged file raises EInvalidGraphic; a file that loads has a size within
-// the reader's bounds and is drawn. A crash, a hang, another exception or
-// an allocation beyond the budget (run with -rss_limit_mb) is a finding.
+// Feeds arbitrary bytes to the translation core, which walks the records
+// and hands what passes to the Windows metafile player (drawing through our
+// device layer) or to the enhanced metafile translator. A damaged file
+// raises EInvalidGraphic; a file that loads has an image within the side
+// limit. A crash, a hang, another exception or an allocation beyond the
+// budget (run with -rss_limit_mb) is a finding.
+//
+// Texts of glyph indices never reach the enhanced translator's font lookup,
+// which finalises fontconfig under the toolkit: the translation leaves them
+// out of the copy it hands on (MetafileTranslate.cpp), so this process, like
+// the helper, keeps its fonts.
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/metafile/MetafileTranslate.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 
+namespace {
+
+// A placeable Windows metafile of 60 x 40 units drawing "Logo" in Arial at
+// (30, 10) and a hatched rectangle: the toolkit's font database and its
+// pattern cache start with it.
+const std::uint8_t TextPicture[] = {
+    0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x28, 0x00, 0x60, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x65, 0x57, 0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x46, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x00, 0x00, 0x00, 0xFB, 0x02, 0xEC, 0xFF,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x41, 0x72, 0x69, 0x61, 0x6C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x04, 0x00, 0x00, 0x00, 0x2D, 0x01, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x21, 0x05, 0x04, 0x00,
+    0x4C, 0x6F, 0x67, 0x6F, 0x1E, 0x00, 0x0A, 0x00, 0x07, 0x00, 0x00, 0x00, 0xFC, 0x02, 0x02, 0x00,
+    0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x2D, 0x01, 0x01, 0x00, 0x07, 0x00,
+    0x00, 0x00, 0x1B, 0x04, 0x23, 0x00, 0x37, 0x00, 0x19, 0x00, 0x05, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x00, 0x00,
+};
+
+}  // namespace
+
+// fontconfig loses a few hundred bytes of its own while it parses its
+// configuration, once a process; the leak checker would blame whichever
+// input it runs after.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// The toolkit and its fonts start once, before the first input, or what
+// they keep for the process would count as that input's leak. The toolkit
+// goes at exit before the statics made by then; a cache it cleans up at its
+// end and first made later (the hatch patterns) would be gone before it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    GetApplication();
+    MeasureText(TFont(), "Logo");
+    TranslateMetafile(TextPicture, sizeof TextPicture);
+    return std::atexit(FinalizeApplication);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The toolkit goes before the statics at exit, as at the end of the
-    // program: registered once a text has been measured, it runs before the
-    // font caches made by then are destroyed, which would lose them.
-    static const bool started = [] {
-        GetApplication();
-        MeasureText(TFont(), "Logo");
-        return std::atexit(FinalizeApplication) == 0;
-    }();
-    (void)started;
-    TMemoryStream stream;
-    if (size) stream.WriteBuffer(data, LongInt(size));
-    stream.SetPosition(0);
-    TMetafile picture;
+    TMetafileImage image;
     try {
-        picture.LoadFromStream(&stream);
+        image = TranslateMetafile(data, size);
     } catch (const EInvalidGraphic&) {
         return 0;
     }
-    const Integer w = picture.Width(), h = picture.Height();
+    const Integer w = image.Width, h = image.Height;
     if (w < 1 || w > TMetafile::MaxSide || h < 1 || h > TMetafile::MaxSide) std::abort();
-    // Drawn small: the translation must render, its size does not matter.
-    TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(16, 16);
-    b.Canvas()->StretchDraw(Rect(0, 0, 16, 16), &picture);
+    if (image.Pixels.size() != std::size_t(w) * std::size_t(h)) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // (bitmaps, icons, cursors, animated cursors, resources, GIF). Callers check
 // the bytes are there before they read a field.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -12,6 +13,8 @@ namespace byte_fields {
 
 inline Cardinal U16(const Byte* p) { return Cardinal(p[0]) | (Cardinal(p[1]) << 8); }
 inline Cardinal U32(const Byte* p) { return U16(p) | (U16(p + 2) << 16); }
+inline Integer S16(const Byte* p) { return static_cast<std::int16_t>(U16(p)); }
+inline Integer S32(const Byte* p) { return static_cast<std::int32_t>(U32(p)); }
 
 inline void Put16(std::vector<Byte>& Out, Cardinal Value) {
     Out.push_back(Byte(Value));

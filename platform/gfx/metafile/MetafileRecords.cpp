@@ -1,5 +1,6 @@
 #include "platform/gfx/metafile/MetafileRecords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,16 +11,22 @@
 
 namespace {
 
+using byte_fields::S16;
+using byte_fields::S32;
 using byte_fields::U16;
 using byte_fields::U32;
-
-constexpr Cardinal PlaceableKey = 0x9AC6CDD7;
-constexpr Cardinal EmfPlusKey = 0x2B464D45;  // "EMF+"
+using namespace metafile_format;
 
 AnsiString Num(Int64 v) { return std::to_string(v); }
-Int64 I32(const Byte* p) { return static_cast<std::int32_t>(U32(p)); }
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic(What); }
+
+// What the records so far cost the translators.
+struct TSpent {
+    Int64 Pixels = 0;  // of every bitmap
+    Int64 Points = 0;  // of every drawing record
+    Int64 States = 0;  // saved and not restored
+};
 
 // Where a record lies, for the messages.
 struct TPlace {
@@ -27,7 +34,7 @@ struct TPlace {
     Int64 Index;       // 1-based
     AnsiString Name;
     Int64 Offset;
-    Int64* Pixels;  // of every bitmap so far
+    TSpent* Spent;
 
     [[noreturn]] void Bad(const AnsiString& What) const {
         ::Bad(AnsiString(Kind) + ", record " + Num(Index) + " (" + Name + ", at byte " + Num(Offset) + "): " + What);
@@ -36,13 +43,32 @@ struct TPlace {
     // same translation: the budget holds for all of them together.
     void Spend(Int64 Width, Int64 Height) const {
         const Int64 pixels = Width * std::llabs(Height);
-        *Pixels += pixels;
+        Spent->Pixels += pixels;
         if (pixels > MaxDecodedPixels)
             Bad("a bitmap of " + Num(Width) + " x " + Num(Height) + " pixels; at most " + Num(MaxDecodedPixels) +
                 " pixels are decoded");
-        if (*Pixels > MaxDecodedPixels)
+        if (Spent->Pixels > MaxDecodedPixels)
             Bad("a bitmap of " + Num(Width) + " x " + Num(Height) + " pixels brings the file's bitmaps to " +
-                Num(*Pixels) + " pixels; at most " + Num(MaxDecodedPixels) + " are decoded");
+                Num(Spent->Pixels) + " pixels; at most " + Num(MaxDecodedPixels) + " are decoded");
+    }
+    void Draw(Int64 Points) const {
+        Spent->Points += Points;
+        if (Spent->Points > MaxMetafilePoints)
+            Bad(Num(Points) + " points bring the file's drawing to " + Num(Spent->Points) + " points; at most " +
+                Num(MaxMetafilePoints) + " are drawn");
+    }
+    // A restore by a negative count goes back that many saves; a positive
+    // one names the save counted from the first.
+    void SaveOrRestore(bool Save, Int64 Which) const {
+        if (Save) {
+            if (++Spent->States > MaxSavedStates)
+                Bad("a drawing state saved inside " + Num(MaxSavedStates) + " others; at most " +
+                    Num(MaxSavedStates) + " are kept");
+        } else if (Which < 0) {
+            Spent->States = std::max<Int64>(0, Spent->States + Which);
+        } else if (Which > 0) {
+            Spent->States = std::min(Spent->States, Which - 1);
+        }
     }
     // The field's bytes [From, From + Length) must lie in the record's Size.
     void Need(Int64 From, Int64 Length, Int64 Size, const char* Field) const {
@@ -89,9 +115,14 @@ void CheckRunLengthCode(const TPlace& At, const Byte* p, Int64 size, int bits, I
 
 // A device-independent bitmap: its header and colour table in [Info,
 // Info + InfoSize); its pixels in [Bits, Bits + BitsSize), or right after the
-// colour table in the same block when Bits is null.
+// colour table in the same block when Bits is null. A colour table apart
+// from the pixels may be shorter than the bitmap's colours: the missing
+// entries are black, and the translation completes the table in the copy
+// the translator reads. The translator may decode the bitmap at another
+// size than its header's (Decoded, when not 0): the budget holds for the
+// larger.
 void CheckBitmap(const TPlace& At, const Byte* Info, Int64 InfoSize, const Byte* Bits, Int64 BitsSize,
-                 bool PaletteIndices) {
+                 bool PaletteIndices, Int64 DecodedWidth = 0, Int64 DecodedHeight = 0) {
     if (InfoSize < 12) At.Bad("a bitmap header of " + Num(InfoSize) + " bytes; it needs 12 at least");
     const Cardinal header = U32(Info);
     Int64 width = 0, height = 0, entrySize = 4, used = 0, masks = 0;
@@ -102,8 +133,8 @@ void CheckBitmap(const TPlace& At, const Byte* Info, Int64 InfoSize, const Byte*
         bits = U16(Info + 10);
         entrySize = 3;
     } else if (header >= 40 && header <= InfoSize) {
-        width = I32(Info + 4);
-        height = I32(Info + 8);
+        width = S32(Info + 4);
+        height = S32(Info + 8);
         bits = U16(Info + 14);
         compression = U32(Info + 16);
         used = U32(Info + 32);
@@ -114,7 +145,17 @@ void CheckBitmap(const TPlace& At, const Byte* Info, Int64 InfoSize, const Byte*
     if (PaletteIndices) entrySize = 2;
     const Int64 rows = std::llabs(height);
     if (width < 1 || rows < 1) At.Bad("a bitmap of " + Num(width) + " x " + Num(height) + " pixels");
-    At.Spend(width, height);
+    if (DecodedWidth * DecodedHeight > width * rows)
+        At.Spend(DecodedWidth, DecodedHeight);
+    else
+        At.Spend(width, height);
+    // An enhanced metafile's bitmap may be a JPEG or PNG picture (compression
+    // 4, 5; no bits per pixel): handed on whole, decoded by the toolkit's
+    // readers, which bound what they allocate themselves.
+    if (Bits != nullptr && (compression == 4 || compression == 5)) {
+        if (BitsSize == 0) At.Bad("a compressed bitmap of no bytes");
+        return;
+    }
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         At.Bad("a bitmap of " + Num(bits) + " bits per pixel");
     const bool runLength = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
@@ -125,7 +166,10 @@ void CheckBitmap(const TPlace& At, const Byte* Info, Int64 InfoSize, const Byte*
     if (used > most) At.Bad("a bitmap of " + Num(used) + " colours; at most " + Num(most));
     const Int64 entries = used ? used : (bits <= 8 ? Int64(1) << bits : 0);
     const Int64 tableEnd = Int64(header) + masks + entries * entrySize;
-    At.Need(0, tableEnd, InfoSize, "the bitmap's colour table");
+    if (Bits == nullptr)
+        At.Need(0, tableEnd, InfoSize, "the bitmap's colour table");
+    else
+        At.Need(0, Int64(header) + masks, InfoSize, "the bitmap's colour masks");
     if (Bits == nullptr) {
         Bits = Info + tableEnd;
         BitsSize = InfoSize - tableEnd;
@@ -151,21 +195,28 @@ void CheckOldBitmap(const TPlace& At, const Byte* p, Int64 size) {
     At.Spend(width, height);
 }
 
+// Records of the WMF kind with a bitmap: where the bitmap starts in the
+// record, the record's size in words when it carries none, the kind, and
+// where its colour usage word (1: the table holds palette indices) lies.
+// StretchDIB is size (4), function (2), raster operation (4), usage (2),
+// then the places and the bitmap.
 struct TWmfBitmapRecord {
     Cardinal Function;
     const char* Name;
-    Int64 BitmapAt;   // bytes from the record's start
-    Int64 NoBitmap;   // the record's size in words when it carries none, or 0
-    bool Old;         // the old bitmap kind rather than a device-independent one
-    bool HasUsage;    // a colour-usage word (1: palette indices) at byte 6
+    Int64 BitmapAt;  // bytes from the record's start
+    Int64 NoBitmap;  // the record's size in words when it carries none, or 0
+    bool Old;        // the old bitmap kind rather than a device-independent one
+    Int64 UsageAt;   // the colour usage word, or 0
 };
 
+constexpr Cardinal WmfSetDIBitsToDevice = 0x0D33;
+
 constexpr TWmfBitmapRecord WmfBitmapRecords[] = {
-    {0x0940, "DIBBitBlt", 22, 12, false, false},     {0x0B41, "DIBStretchBlt", 26, 14, false, false},
-    {0x0F43, "StretchDIB", 28, 0, false, true},      {0x0D33, "SetDIBitsToDevice", 24, 0, false, true},
-    {0x0142, "DIBCreatePatternBrush", 10, 0, false, false},
-    {0x0922, "BitBlt", 22, 12, true, false},         {0x0B23, "StretchBlt", 26, 14, true, false},
-    {0x01F9, "CreatePatternBrush", 6, 0, true, false},
+    {0x0940, "DIBBitBlt", 22, 12, false, 0},      {0x0B41, "DIBStretchBlt", 26, 14, false, 0},
+    {0x0F43, "StretchDIB", 28, 0, false, 10},     {WmfSetDIBitsToDevice, "SetDIBitsToDevice", 24, 0, false, 6},
+    {0x0142, "DIBCreatePatternBrush", 10, 0, false, 8},
+    {0x0922, "BitBlt", 22, 12, true, 0},          {0x0B23, "StretchBlt", 26, 14, true, 0},
+    {0x01F9, "CreatePatternBrush", 6, 0, true, 0},
 };
 
 AnsiString WmfName(Cardinal f) {
@@ -173,6 +224,8 @@ AnsiString WmfName(Cardinal f) {
         if (r.Function == f) return r.Name;
     switch (f) {
     case 0x0000: return "end";
+    case 0x001E: return "SaveDC";
+    case 0x0127: return "RestoreDC";
     case 0x0324: return "Polygon";
     case 0x0325: return "Polyline";
     case 0x0538: return "PolyPolygon";
@@ -191,14 +244,33 @@ void CheckWmfRecord(const TPlace& At, Cardinal function, const Byte* r, Int64 si
         if (b.NoBitmap && size == b.NoBitmap * 2) return;
         At.Need(0, b.BitmapAt, size, "the bitmap's placement");
         if (b.Old) return CheckOldBitmap(At, r + b.BitmapAt, size - b.BitmapAt);
-        const bool indices = b.HasUsage && U16(r + 6) == 1;
-        return CheckBitmap(At, r + b.BitmapAt, size - b.BitmapAt, nullptr, 0, indices);
+        // The translator takes SetDIBitsToDevice's first scan line and scan
+        // count, when they are not 0, for the bitmap's width and height,
+        // whatever its header says, and decodes a bitmap of that size.
+        Int64 decodedWidth = 0, decodedHeight = 0;
+        if (function == WmfSetDIBitsToDevice) {
+            At.Need(24, 16, size, "the bitmap header");
+            const bool core = U32(r + 24) == 12;
+            decodedWidth = U16(r + 10) ? Int64(U16(r + 10)) : core ? Int64(U16(r + 28)) : S32(r + 28);
+            decodedHeight = U16(r + 8)    ? Int64(U16(r + 8))
+                            : core        ? Int64(U16(r + 30))
+                                          : std::llabs(Int64(S32(r + 32)));
+        }
+        const bool indices = b.UsageAt && U16(r + b.UsageAt) == 1;
+        return CheckBitmap(At, r + b.BitmapAt, size - b.BitmapAt, nullptr, 0, indices, decodedWidth,
+                           decodedHeight);
     }
     switch (function) {
+    case 0x001E: At.SaveOrRestore(true, 0); break;
+    case 0x0127:
+        At.Need(6, 2, size, "the state to restore");
+        At.SaveOrRestore(false, S16(r + 6));
+        break;
     case 0x0324:
     case 0x0325:
         At.Need(6, 2, size, "the point count");
         At.Need(8, 4 * Int64(U16(r + 6)), size, "the points");
+        At.Draw(U16(r + 6));
         break;
     case 0x0538: {
         At.Need(6, 2, size, "the polygon count");
@@ -207,6 +279,7 @@ void CheckWmfRecord(const TPlace& At, Cardinal function, const Byte* r, Int64 si
         Int64 points = 0;
         for (Int64 i = 0; i < polygons; ++i) points += U16(r + 8 + 2 * i);
         At.Need(8 + 2 * polygons, 4 * points, size, "the points");
+        At.Draw(points);
         break;
     }
     case 0x0521: {
@@ -238,67 +311,49 @@ void CheckWmfRecord(const TPlace& At, Cardinal function, const Byte* r, Int64 si
 
 // ---------------------------------------------------------------- EMF
 
-// Offsets of a bitmap's four fields (header offset and size, pixels
-// offset and size) in the records that carry one or two bitmaps.
-struct TEmfBitmapRecord {
+// Records of points: the bytes of one point, whether a count of figures,
+// the point total and each figure's count come first, and whether a byte a
+// point (what it does) follows the points.
+struct TEmfPoints {
     Cardinal Type;
     const char* Name;
-    Int64 Fields[2];  // where the four fields of each bitmap start, or 0
-    Int64 Usage;      // where the colour usage of the first lies, or 0
+    Int64 PointSize;
+    bool Poly;
+    bool Kinds;
 };
 
-constexpr TEmfBitmapRecord EmfBitmapRecords[] = {
-    {76, "BitBlt", {84, 0}, 80},          {77, "StretchBlt", {84, 0}, 80},
-    {78, "MaskBlt", {84, 112}, 80},       {79, "PlgBlt", {96, 124}, 92},
-    {80, "SetDIBitsToDevice", {48, 0}, 64}, {81, "StretchDIBits", {48, 0}, 64},
-    {93, "CreateMonoBrush", {16, 0}, 12}, {94, "CreateDIBPatternBrushPt", {16, 0}, 12},
-    {95, "ExtCreatePen", {12, 0}, 0},     {114, "AlphaBlend", {84, 0}, 80},
-    {116, "TransparentBlt", {84, 0}, 80},
+constexpr TEmfPoints EmfPointRecords[] = {
+    {2, "PolyBezier", 8, false, false},     {3, "Polygon", 8, false, false},
+    {4, "Polyline", 8, false, false},       {5, "PolyBezierTo", 8, false, false},
+    {6, "PolylineTo", 8, false, false},     {85, "PolyBezier16", 4, false, false},
+    {86, "Polygon16", 4, false, false},     {87, "Polyline16", 4, false, false},
+    {88, "PolyBezierTo16", 4, false, false}, {89, "PolylineTo16", 4, false, false},
+    {7, "PolyPolyline", 8, true, false},    {8, "PolyPolygon", 8, true, false},
+    {90, "PolyPolyline16", 4, true, false}, {91, "PolyPolygon16", 4, true, false},
+    {56, "PolyDraw", 8, false, true},       {92, "PolyDraw16", 4, false, true},
 };
 
 AnsiString EmfName(Cardinal type) {
     for (const auto& b : EmfBitmapRecords)
         if (b.Type == type) return b.Name;
+    for (const auto& p : EmfPointRecords)
+        if (p.Type == type) return p.Name;
     switch (type) {
     case 1: return "header";
     case 14: return "end";
+    case 33: return "SaveDC";
+    case 34: return "RestoreDC";
     case 70: return "comment";
+    case 71: return "FillRgn";
+    case 72: return "FrameRgn";
+    case 73: return "InvertRgn";
+    case 74: return "PaintRgn";
+    case 75: return "ExtSelectClipRgn";
     case 83: return "ExtTextOutA";
     case 84: return "ExtTextOutW";
     case 82: return "ExtCreateFontIndirectW";
+    case 108: return "SmallTextOut";
     default: return "type " + Num(type);
-    }
-}
-
-// Records of points: where the count lies, where the points start and the
-// bytes of one point.
-struct TEmfPoints {
-    Cardinal Type;
-    Int64 PointSize;
-    bool Poly;  // a count of figures, the point total, each figure's count
-};
-
-constexpr TEmfPoints EmfPointRecords[] = {
-    {2, 8, false},  {3, 8, false},  {4, 8, false},  {5, 8, false},  {6, 8, false},  {85, 4, false}, {86, 4, false},
-    {87, 4, false}, {88, 4, false}, {89, 4, false}, {7, 8, true},   {8, 8, true},   {90, 4, true},  {91, 4, true},
-};
-
-void CheckEmfPlus(const TPlace& At, const Byte* p, Int64 size) {
-    Int64 i = 0;
-    for (Int64 n = 1; i < size; ++n) {
-        const AnsiString which = "the second kind's record " + Num(n);
-        if (size - i < 12)
-            At.Bad(which + " needs 12 bytes at its start " + Num(i) + "; the comment has " + Num(size));
-        const Int64 recordSize = U32(p + i + 4), dataSize = U32(p + i + 8);
-        if (recordSize < 12 || recordSize % 4 != 0 || recordSize > size - i)
-            At.Bad(which + " claims " + Num(recordSize) + " bytes; " + Num(size - i) +
-                   " are left in the comment (12 at least, a multiple of 4)");
-        if (dataSize > recordSize - 12)
-            At.Bad(which + " claims " + Num(dataSize) + " bytes of data in " + Num(recordSize - 12));
-        // Its header record holds version, flags and the two resolutions.
-        if (U16(p + i) == 0x4001 && dataSize < 16)
-            At.Bad(which + " is a header of " + Num(dataSize) + " bytes; it needs 16");
-        i += recordSize;
     }
 }
 
@@ -309,6 +364,30 @@ void CheckEmfText(const TPlace& At, const Byte* r, Int64 size, Int64 charSize) {
     At.Need(textAt, chars * charSize, size, "the text");
     // Each character has its advance, and a vertical one too with ETO_PDY.
     if (dxAt != 0) At.Need(dxAt, chars * ((U32(r + 52) & 0x2000) ? 8 : 4), size, "the character advances");
+}
+
+// SmallTextOut: reference point, character count, options, graphics mode,
+// scales, the clipping rectangle unless ETO_NO_RECT (0x100), then the text:
+// a byte a character with ETO_SMALL_CHARS (0x200), else two.
+void CheckEmfSmallText(const TPlace& At, const Byte* r, Int64 size) {
+    At.Need(8, 28, size, "the text's fields");
+    const Int64 chars = U32(r + 16), options = U32(r + 20);
+    const Int64 textAt = 36 + ((options & 0x100) ? 0 : 16);
+    At.Need(textAt, chars * ((options & 0x200) ? 1 : 2), size, "the text");
+}
+
+// A region's data at byte At of its record, CountAt the field of its size:
+// a 32-byte header (size, type, rectangle count, bytes, bounds), then the
+// rectangles of 16 bytes.
+void CheckEmfRegion(const TPlace& At, const Byte* r, Int64 size, Int64 countAt, Int64 dataAt) {
+    At.Need(countAt, 4, size, "the region's size");
+    const Int64 bytes = U32(r + countAt);
+    At.Need(dataAt, bytes, size, "the region");
+    if (bytes == 0) return;
+    At.Need(dataAt, 32, dataAt + bytes, "the region's header");
+    const Int64 rects = U32(r + dataAt + 8);
+    At.Need(dataAt + 32, 16 * rects, dataAt + bytes, "the region's rectangles");
+    At.Draw(2 * rects);
 }
 
 void CheckEmfRecord(const TPlace& At, Cardinal type, const Byte* r, Int64 size) {
@@ -326,13 +405,21 @@ void CheckEmfRecord(const TPlace& At, Cardinal type, const Byte* r, Int64 size) 
             const bool indices = k == 0 && b.Usage && U32(r + b.Usage) == 1;
             CheckBitmap(At, r + infoAt, infoSize, r + bitsAt, bitsSize, indices);
         }
+        // The pen's style entries: their count, then 4 bytes each.
+        if (type == 95) {
+            At.Need(48, 4, size, "the pen's style entry count");
+            At.Need(52, 4 * Int64(U32(r + 48)), size, "the pen's style entries");
+        }
         return;
     }
     for (const auto& pts : EmfPointRecords) {
         if (pts.Type != type) continue;
         if (!pts.Poly) {
             At.Need(24, 4, size, "the point count");
-            At.Need(28, U32(r + 24) * pts.PointSize, size, "the points");
+            const Int64 points = U32(r + 24);
+            At.Need(28, points * pts.PointSize, size, "the points");
+            if (pts.Kinds) At.Need(28 + points * pts.PointSize, points, size, "the points' kinds");
+            At.Draw(points);
             return;
         }
         At.Need(24, 8, size, "the figure and point counts");
@@ -342,18 +429,29 @@ void CheckEmfRecord(const TPlace& At, Cardinal type, const Byte* r, Int64 size) 
         for (Int64 i = 0; i < figures; ++i) sum += U32(r + 32 + 4 * i);
         if (sum != points) At.Bad("the figures hold " + Num(sum) + " points; the record says " + Num(points));
         At.Need(32 + 4 * figures, points * pts.PointSize, size, "the points");
+        At.Draw(points);
         return;
     }
     switch (type) {
-    case 70: {
-        At.Need(8, 4, size, "the comment's length");
-        const Int64 length = U32(r + 8);
-        At.Need(12, length, size, "the comment");
-        if (length >= 4 && U32(r + 12) == EmfPlusKey) CheckEmfPlus(At, r + 16, length - 4);
+    case 33: At.SaveOrRestore(true, 0); break;
+    case 34:
+        At.Need(8, 4, size, "the state to restore");
+        At.SaveOrRestore(false, S32(r + 8));
         break;
-    }
+    case 70:
+        // Only the comment's own size: what it holds (records of the second
+        // kind among others) is never drawn.
+        At.Need(8, 4, size, "the comment's length");
+        At.Need(12, U32(r + 8), size, "the comment");
+        break;
+    case 71: CheckEmfRegion(At, r, size, 24, 32); break;
+    case 72: CheckEmfRegion(At, r, size, 24, 40); break;
+    case 73:
+    case 74: CheckEmfRegion(At, r, size, 24, 28); break;
+    case 75: CheckEmfRegion(At, r, size, 8, 16); break;
     case 83: CheckEmfText(At, r, size, 1); break;
     case 84: CheckEmfText(At, r, size, 2); break;
+    case 108: CheckEmfSmallText(At, r, size); break;
     case 82: At.Need(12, 92, size, "the font"); break;  // the font's fields and its 32-character name
     case 49:
         At.Need(12, 4, size, "the palette's entry count");
@@ -370,12 +468,33 @@ void CheckEmfRecord(const TPlace& At, Cardinal type, const Byte* r, Int64 size) 
 
 }  // namespace
 
+TEmfHeader ReadEnhancedMetafileHeader(const Byte* Data) {
+    TEmfHeader h{};
+    for (int i = 0; i < 4; ++i) {
+        h.Bounds[i] = S32(Data + 8 + 4 * i);
+        h.Frame[i] = S32(Data + 24 + 4 * i);
+    }
+    for (int i = 0; i < 2; ++i) {
+        h.DevicePixels[i] = S32(Data + 72 + 4 * i);
+        h.DeviceMillimetres[i] = S32(Data + 80 + 4 * i);
+    }
+    // The fields past 88 are the header's only when its record reaches past
+    // them and the description does not start before their end.
+    const Int64 size = U32(Data + 4), description = U32(Data + 60), descriptionAt = U32(Data + 64);
+    const auto has = [&](Int64 End) { return size >= End && (description == 0 || descriptionAt >= End); };
+    h.PixelFormat = has(100);
+    if (has(108))
+        for (int i = 0; i < 2; ++i) h.DeviceMicrometres[i] = S32(Data + 100 + 4 * i);
+    return h;
+}
+
 void CheckWindowsMetafileRecords(const Byte* Data, std::size_t Size) {
     const Int64 size = Int64(Size);
     Int64 base = 0;
-    if (size >= 4 && U32(Data) == PlaceableKey) base = 22;
-    if (size < base + 18)
-        Bad("Windows metafile: its header needs " + Num(base + 18) + " bytes; the file has " + Num(size));
+    if (size >= 4 && U32(Data) == PlaceableKey) base = PlaceableSize;
+    if (size < base + Int64(WmfHeaderSize))
+        Bad("Windows metafile: its header needs " + Num(base + WmfHeaderSize) + " bytes; the file has " +
+            Num(size));
     const Byte* h = Data + base;
     if (U16(h + 2) != 9) Bad("Windows metafile: a header of " + Num(U16(h + 2)) + " words; it has 9");
     // The translator sets aside a buffer of the largest record's size
@@ -384,15 +503,15 @@ void CheckWindowsMetafileRecords(const Byte* Data, std::size_t Size) {
     if (largest * 2 > size - base)
         Bad("Windows metafile: the header claims records of up to " + Num(largest) + " words; the file holds " +
             Num((size - base) / 2));
-    Int64 pixels = 0;
-    Int64 at = base + 18;
+    TSpent spent;
+    Int64 at = base + WmfHeaderSize;
     for (Int64 index = 1;; ++index) {
         if (size - at < 6)
             Bad("Windows metafile: record " + Num(index) + " at byte " + Num(at) + " lies past the end of the " +
                 Num(size) + " bytes; the end record is missing");
         const Int64 words = U32(Data + at);
         const Cardinal function = U16(Data + at + 4);
-        const TPlace place{"Windows metafile", index, WmfName(function), at, &pixels};
+        const TPlace place{"Windows metafile", index, WmfName(function), at, &spent};
         if (words < 3 || words * 2 > size - at)
             place.Bad("a record of " + Num(words) + " words; 3 at least and " + Num((size - at) / 2) +
                       " at most are left in the file");
@@ -406,30 +525,28 @@ void CheckWindowsMetafileRecords(const Byte* Data, std::size_t Size) {
 
 std::size_t CheckEnhancedMetafileRecords(const Byte* Data, std::size_t Size) {
     const Int64 size = Int64(Size);
-    if (size < 88) Bad("enhanced metafile: its header needs 88 bytes; the file has " + Num(size));
-    const Int64 headerSize = U32(Data + 4), bytes = U32(Data + 48), records = U32(Data + 52);
-    Int64 pixels = 0;
-    const TPlace header{"enhanced metafile", 1, "header", 0, &pixels};
+    if (size < Int64(EmfHeaderSize))
+        Bad("enhanced metafile: its header needs " + Num(EmfHeaderSize) + " bytes; the file has " + Num(size));
+    const Int64 headerSize = U32(Data + 4), bytes = U32(Data + 48);
+    TSpent spent;
+    const TPlace header{"enhanced metafile", 1, "header", 0, &spent};
     if (bytes > size) header.Bad("the file claims " + Num(bytes) + " bytes; it has " + Num(size));
-    if (headerSize < 88 || headerSize % 4 != 0 || headerSize > bytes)
+    if (headerSize < Int64(EmfHeaderSize) || headerSize % 4 != 0 || headerSize > bytes)
         header.Bad("a header of " + Num(headerSize) + " bytes; 88 at least, a multiple of 4, within the file's " +
                    Num(bytes));
-    if (records < 2 || records > bytes / 8)
-        header.Bad("the file claims " + Num(records) + " records; " + Num(bytes) + " bytes hold 2.." +
-                   Num(bytes / 8));
     const Int64 descriptionChars = U32(Data + 60);
     if (descriptionChars != 0) {
         const Int64 from = U32(Data + 64);
-        if (from < 88) header.Bad("the description starts at byte " + Num(from) + ", inside the header's fields");
+        if (from < Int64(EmfHeaderSize))
+            header.Bad("the description starts at byte " + Num(from) + ", inside the header's fields");
         header.Need(from, 2 * descriptionChars, headerSize, "the description");
     }
-    if (headerSize >= 100 && U32(Data + 88) != 0)
+    if (ReadEnhancedMetafileHeader(Data).PixelFormat && U32(Data + 88) != 0)
         header.Need(U32(Data + 92), U32(Data + 88), headerSize, "the pixel format");
     Int64 at = headerSize, index = 1;
     while (at < bytes) {
         ++index;
-        const TPlace place{"enhanced metafile", index, EmfName(bytes - at >= 4 ? U32(Data + at) : 0), at,
-                           &pixels};
+        const TPlace place{"enhanced metafile", index, EmfName(bytes - at >= 4 ? U32(Data + at) : 0), at, &spent};
         if (bytes - at < 8) place.Bad("a record needs 8 bytes; " + Num(bytes - at) + " are left in the file");
         const Cardinal type = U32(Data + at);
         const Int64 recordSize = U32(Data + at + 4);
@@ -442,8 +559,6 @@ std::size_t CheckEnhancedMetafileRecords(const Byte* Data, std::size_t Size) {
         if (type == 14) {
             if (at != bytes)
                 place.Bad("the end record is followed by " + Num(bytes - at) + " bytes of the file");
-            if (index != records)
-                place.Bad("the file holds " + Num(index) + " records; its header says " + Num(records));
             // The end record's palette: entry count, offset, then its own size.
             place.Need(8, 8, recordSize, "the palette's count and offset");
             if (U32(Data + at - recordSize + 8) != 0)

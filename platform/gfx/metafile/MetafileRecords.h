@@ -39,15 +39,69 @@
 //   64     4    description offset from the record's start
 //   68     4    palette entries
 //   72     16   device size in pixels and in millimetres
-//   88     12   pixel format size and offset, OpenGL flag (record of 100+)
-// The end record (type 14) is last. A comment record (type 70: data size
-// u32, data) whose data starts with "EMF+" holds records of the second kind:
-// type u16, flags u16, size u32 (a multiple of 4, 12 and more), data size
-// u32, data.
+//   88     12   pixel format size and offset, OpenGL flag
+//   100    8    device size in micrometres
+// The last two exist only in a record long enough for them whose
+// description does not start inside them: writers put the description at
+// byte 88 (or 100) of a shorter header. The end record (type 14) is last;
+// the byte count and the end record delimit the file, whatever the record
+// count says. A comment record (type 70: data size u32, data) whose data
+// starts with "EMF+" holds records of the second kind, which are never drawn.
 
 #include <cstddef>
 
 #include "platform/rtl/System.h"
+
+namespace metafile_format {
+constexpr Cardinal PlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t PlaceableSize = 22;
+constexpr std::size_t WmfHeaderSize = 18;
+constexpr std::size_t EmfHeaderSize = 88;
+constexpr Cardinal EmfSignature = 0x464D4520;  // " EMF"
+constexpr Cardinal EmfPlusKey = 0x2B464D45;    // "EMF+"
+}  // namespace metafile_format
+
+// The records of the enhanced kind that carry one or two bitmaps, each by
+// four fields (its header's offset and size, its pixels' offset and size).
+struct TEmfBitmapRecord {
+    Cardinal Type;
+    const char* Name;
+    Int64 Fields[2];  // where the four fields of each bitmap start, or 0
+    Int64 Usage;      // where the colour usage of the first lies, or 0
+};
+
+inline constexpr TEmfBitmapRecord EmfBitmapRecords[] = {
+    {76, "BitBlt", {84, 0}, 80},           {77, "StretchBlt", {84, 0}, 80},
+    {78, "MaskBlt", {84, 112}, 80},        {79, "PlgBlt", {96, 124}, 92},
+    {80, "SetDIBitsToDevice", {48, 0}, 64}, {81, "StretchDIBits", {48, 0}, 64},
+    {93, "CreateMonoBrush", {16, 0}, 12},  {94, "CreateDIBPatternBrushPt", {16, 0}, 12},
+    {95, "ExtCreatePen", {12, 0}, 0},      {114, "AlphaBlend", {84, 0}, 80},
+    {116, "TransparentBlt", {84, 0}, 80},
+};
+
+// Budgets of the walk beyond the pixels: what the translators and the
+// drawing cost grows with the points of the drawing records and with the
+// depth of saved drawing states (each a whole copy of the state: 1.5
+// million of them took some 330 MB). The largest real pictures (maps,
+// plotted charts) hold some tens of thousands of points, and their states
+// nest a few levels deep, a few dozen at most. A ring of 240 000 points is
+// drawn in 1.7 s at 1000 x 1000 pixels here; a million would take over 6 s.
+// (Edges that each cross the whole picture cost far more per point; the
+// helper process's time limit is the bound for such drawings.)
+constexpr Int64 MaxMetafilePoints = 250000;
+constexpr Int64 MaxSavedStates = 1000;
+
+// The header fields of an enhanced metafile that place it, for the walk and
+// the translation. The caller checks the 88 bytes of the header are there.
+struct TEmfHeader {
+    Int64 Bounds[4];  // left, top, right, bottom, device pixels, inclusive
+    Int64 Frame[4];   // hundredths of a millimetre
+    Int64 DevicePixels[2];
+    Int64 DeviceMillimetres[2];
+    Int64 DeviceMicrometres[2];  // 0 when the header has no such field
+    bool PixelFormat;            // the header has the pixel format fields
+};
+TEmfHeader ReadEnhancedMetafileHeader(const Byte* Data);
 
 // Raise EInvalidGraphic naming the record, its offset, the value and the
 // limit for the first thing out of bounds.

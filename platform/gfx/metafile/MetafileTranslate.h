@@ -22,7 +22,9 @@ struct TMetafileImage {
 bool IsEnhancedMetafile(const Byte* Data, std::size_t Size);
 
 // Checks the records of a Windows or an enhanced metafile and draws it at its
-// own size at 96 pixels per inch. Raises EInvalidGraphic naming what is wrong
-// for bytes that are neither kind, that a record check or a translator
-// refuses, or whose size is out of reason.
+// own size at 96 pixels per inch; a picture with a side beyond
+// TMetafile::MaxSide is drawn scaled down to fit, its aspect kept (Width and
+// Height are then the scaled image's). Raises EInvalidGraphic naming what is
+// wrong for bytes that are neither kind, that a record check or a translator
+// refuses, or that draw no picture (a side of no pixels).
 TMetafileImage TranslateMetafile(const Byte* Data, std::size_t Size);

@@ -73,14 +73,14 @@ TEST(TMetafileTest, BothKindsAreDrawnAtTheirSizeOverWhatLiesBeneath) {
     EXPECT_EQ(out.DataString(), MetafileSamples::EnhancedMetafile());
 }
 
-TEST(TMetafileTest, DataThatIsNoMetafileOrClaimsAHugePictureIsRefusedAndChangesNothing) {
+TEST(TMetafileTest, DataThatIsNoMetafileOrClaimsAnEmptyPictureIsRefusedAndChangesNothing) {
     TMetafile picture;
     Load(picture, MetafileSamples::EnhancedMetafile());
     const struct {
         AnsiString Bytes;
         const char* Says;
     } cases[] = {{"GIF89a not a metafile at all, long enough to be read", "neither"},
-                 {MetafileSamples::WindowsMetafile(30000, 50), "30000"}};
+                 {MetafileSamples::WindowsMetafile(0, 50), "0 x 50"}};
     for (const auto& c : cases) {
         try {
             Load(picture, c.Bytes);
@@ -215,13 +215,10 @@ TEST(TMetafileTest, RecordsAndCountsThatLeaveTheirBoundsAreRefused) {
          Wmf({WmfStretchDib(Dib(4, 4, 8, 1, Le({{9, 1}, {1, 1}}) + EndOfBitmap(), 2))}),
          {"column 9"}},
         {"a record size not a multiple of 4", emfNotFour, {"23"}},
-        {"more records claimed than there are", Emf({}, 3), {"3"}},
         {"the end record not last", Emf({EmfRecord(14, Le({{0, 4}, {16, 4}, {20, 4}}))}), {"followed"}},
         {"a text past its record", Emf({EmfRecord(84, text)}), {"ExtTextOutW", "text"}},
         {"figures whose points are not the total",
          Emf({EmfRecord(91, Le({{0, 16}, {2, 4}, {6, 4}, {3, 4}, {4, 4}, {0, 28}}))}), {"7 points"}},
-        {"a second-kind record past its comment",
-         Emf({EmfRecord(70, Le({{16, 4}, {0x2B464D45, 4}, {0x4002, 2}, {0, 2}, {40, 4}, {0, 4}}))}), {"40"}},
     });
 }
 
