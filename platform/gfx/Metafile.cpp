@@ -11,6 +11,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/MetafileTranslator.h"
+#include "platform/gfx/NumText.h"
 #include "platform/gfx/metafile/MetafileTranslate.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -48,7 +49,7 @@ constexpr int SanitizerSlowdown = 4;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic("Metafile: " + What); }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 // 1500 -> "1.5", 2000 -> "2".
 AnsiString Seconds(Cardinal Ms) {

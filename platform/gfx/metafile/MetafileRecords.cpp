@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gfx/Graphic.h"
+#include "platform/gfx/NumText.h"
 #include "platform/rtl/ByteFields.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -17,7 +18,7 @@ using byte_fields::U16;
 using byte_fields::U32;
 using namespace metafile_format;
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic(What); }
 

@@ -21,6 +21,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/NumText.h"
 #include "platform/gfx/metafile/MetafileRecords.h"
 #include "platform/gfx/metafile/WmfDevice.h"
 #include "platform/rtl/ByteFields.h"
@@ -42,7 +43,7 @@ constexpr std::size_t SpareBytes = 4096;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic("Metafile: " + What); }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 bool IsWindowsMetafile(const Byte* d, std::size_t size) {
     if (size >= PlaceableSize + WmfHeaderSize && U32(d) == PlaceableKey) return true;

@@ -18,6 +18,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/NumText.h"
 #include "platform/gfx/metafile/MetafileRecords.h"
 #include "platform/gfx/metafile/WmfApi.h"
 #include "platform/gfx/metafile/WmfText.h"
@@ -33,7 +34,7 @@ using byte_fields::U32;
 
 [[noreturn]] void Bad(const AnsiString& What) { throw EInvalidGraphic("Metafile: " + What); }
 
-AnsiString Num(Int64 v) { return std::to_string(v); }
+using num_text::Num;
 
 constexpr double ScreenDpi = 96;
 // The mapping modes whose scale the window and viewport extents set; the
