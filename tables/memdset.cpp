@@ -10,7 +10,7 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/FileBuffer.h"
 
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -82,7 +82,7 @@ void FreeTableMemory(void* memory, std::size_t bytes) {
         std::free(memory);
 }
 
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
 namespace {
 constexpr std::size_t kImageFence = 16;  // poisoned bytes after each image
 }
@@ -90,7 +90,7 @@ constexpr std::size_t kImageFence = 16;  // poisoned bytes after each image
 
 void TMemImages::Reset(std::size_t imageSize) {
     for (const TBlock& b : FBlocks) {
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
         // The system may hand these bytes out again, unpoisoned.
         ASAN_UNPOISON_MEMORY_REGION(b.Memory, b.Bytes);
 #endif
@@ -100,7 +100,7 @@ void TMemImages::Reset(std::size_t imageSize) {
     FFree.clear();
     FFree.shrink_to_fit();
     FSize = std::max<std::size_t>(imageSize, 1);
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
     FStride = (FSize + 7) / 8 * 8 + kImageFence;
 #else
     FStride = FSize;
@@ -110,7 +110,7 @@ void TMemImages::Reset(std::size_t imageSize) {
 }
 
 Byte* TMemImages::TakeElsewhere() {
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
     // A given-back image is never reused, so that a stale pointer to it
     // stays poisoned for as long as the table lives.
     if (FUsed < FCapacity) {
@@ -132,13 +132,13 @@ Byte* TMemImages::TakeElsewhere() {
     NewBlock(FBlocks.empty() ? kFirstImages : FCapacity * FStride < kHugeFrom ? FCapacity * 4 : FCapacity * 2);
     FUsed = 1;
     Byte* image = static_cast<Byte*>(FBlocks.back().Memory);
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
     ASAN_UNPOISON_MEMORY_REGION(image, FSize);
 #endif
     return image;
 }
 
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
 void TMemImages::Give(Byte* image) { ASAN_POISON_MEMORY_REGION(image, FSize); }
 #endif
 
@@ -149,7 +149,7 @@ void TMemImages::Reserve(std::size_t count) {
 void TMemImages::NewBlock(std::size_t capacity) {
     FBlocks.reserve(FBlocks.size() + 1);
     FBlocks.push_back({AllocTableMemory(capacity * FStride), capacity * FStride});
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
     ASAN_POISON_MEMORY_REGION(FBlocks.back().Memory, FBlocks.back().Bytes);
 #endif
     FCapacity = capacity;

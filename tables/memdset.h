@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/rtl/Sanitizer.h"
 #include "platform/rtl/ScopeGuard.h"
 
 class TFileBuffer;
@@ -131,13 +132,6 @@ struct TTableAllocator {
 // Under AddressSanitizer a block cannot hide a fault the heap would show: an
 // image is fenced by poisoned bytes, poisoned when given back and never
 // handed out again, so reading a deleted record or past an image is reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define VEMLOR_TABLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMLOR_TABLE_ASAN 1
-#endif
-#endif
 
 class TMemImages {
 public:
@@ -149,12 +143,12 @@ public:
     // Frees every block; images of `imageSize` bytes from now on.
     void Reset(std::size_t imageSize);
     Byte* Take() {
-#ifndef VEMLOR_TABLE_ASAN
+#ifndef VEMLOR_ASAN
         if (FFree.empty() && FUsed < FCapacity) return static_cast<Byte*>(FBlocks.back().Memory) + FUsed++ * FStride;
 #endif
         return TakeElsewhere();
     }
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
     void Give(Byte* image);
 #else
     void Give(Byte* image) { FFree.push_back(image); }

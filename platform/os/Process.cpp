@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ExecErrorPipe.h"
 #include "platform/rtl/FileUtils.h"
 
 std::vector<AnsiString> SplitCommandLine(const AnsiString& CommandLine) {
@@ -107,20 +108,7 @@ struct TExecImage {
         }
         error = errno;
     }
-    ssize_t ignored = write(ErrorPipe, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-}
-
-// The child's exec errno, 0 once exec succeeded (the pipe closed on exec).
-int ReadExecError(int ErrorPipe) {
-    int error = 0;
-    ssize_t n;
-    do {
-        n = read(ErrorPipe, &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    close(ErrorPipe);
-    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+    ReportExecError(ErrorPipe, error);
 }
 
 }  // namespace

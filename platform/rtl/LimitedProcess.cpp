@@ -16,15 +16,10 @@
 #include <cstring>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ExecErrorPipe.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEMLOR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMLOR_ASAN 1
-#endif
-#endif
 
 bool SanitizerBuild() {
 #ifdef VEMLOR_ASAN
@@ -81,19 +76,7 @@ void CloseFd(int& Fd) {
         execv(Program, Argv);
         error = errno;
     }
-    ssize_t ignored = write(ErrorPipe, &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-}
-
-// The child's exec errno, 0 once exec succeeded (the pipe closed on exec).
-int ReadExecError(int ErrorPipe) {
-    int error = 0;
-    ssize_t n;
-    do {
-        n = read(ErrorPipe, &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+    ReportExecError(ErrorPipe, error);
 }
 
 // Resident bytes of a process, 0 when they cannot be read.
@@ -190,7 +173,6 @@ TProcessRun RunLimitedProcess(const AnsiString& Program, const std::vector<AnsiS
     }
     child.Pid = pid;
     const int execError = ReadExecError(exec[0]);
-    close(exec[0]);
     if (execError != 0) {
         child.Reap();
         result.Error = Utf8ToAnsi(std::strerror(execError));

@@ -9,7 +9,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "tables/tests/TableFixture.h"
 
-#ifdef VEMLOR_TABLE_ASAN
+#ifdef VEMLOR_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -295,7 +295,7 @@ TEST(TMemDataTest, ManyRecordsAppendedAndDeletedKeepTheirOwnValues) {
 }
 
 TEST(TMemDataTest, UnderAddressSanitizerDeletedAndOverrunImagesAreReported) {
-#ifndef VEMLOR_TABLE_ASAN
+#ifndef VEMLOR_ASAN
     GTEST_SKIP() << "needs AddressSanitizer";
 #else
     // Images share blocks, so the sanitizer sees none of them freed unless the
