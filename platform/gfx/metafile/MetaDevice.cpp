@@ -355,7 +355,10 @@ struct TMetaDevice::TImpl {
                 p.fillPath(fill, brush);
                 p.restore();
             }
-            if (Stroke) p.strokePath(stroke, pen);
+            // The system runs a pen through the middle of the pixels its
+            // points name, where a fill's edge runs along their corners: a
+            // thin line on row 5 is that row, not halves of rows 4 and 5.
+            if (Stroke) p.strokePath(stroke.translated(0.5, 0.5), pen);
         };
         if (S.Rop2 == R2_COPYPEN) {
             QPainter& p = *Painter;

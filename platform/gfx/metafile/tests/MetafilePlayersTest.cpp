@@ -173,6 +173,29 @@ TEST(MetafilePlayersTest, PensAreAsWideAsTheyMapAndNeverThinnerThanAPixel) {
     }
 }
 
+TEST(MetafilePlayersTest, AThinPenLiesOnTheRowsItsPointsName) {
+    // A pen of one unit on a picture of its own size: the line from (2, 5)
+    // to (18, 5) is row 5, solid, and rows 4 and 6 stay clear; so under a
+    // mixing mode (R2_NOTCOPYPEN draws a black pen white, here on blue).
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed);
+        std::vector<AnsiString> records{Pen(0, 1, mixed ? 0xFFFFFF : 0), Select(0)};
+        if (mixed)
+            records.insert(records.end(), {Pen(5, 0, 0), Select(1), Brush(0xFF0000), Select(2),
+                                           Rectangle(0, 0, 20, 20), Select(0), WmfRecord(0x0104, Le({{4, 2}}))});
+        records.push_back(WmfRecord(0x0214, Le({{5, 2}, {2, 2}})));
+        records.push_back(WmfRecord(0x0213, Le({{5, 2}, {18, 2}})));
+        const TMetafileImage image = Translate(Placeable(0, 0, 20, 20, 96, records));
+        ASSERT_EQ(image.Width, 20);
+        const Cardinal background = mixed ? Blue : None;
+        for (Integer x = 4; x < 16; ++x) {
+            EXPECT_EQ(At(image, x, 5), Black) << x;
+            EXPECT_EQ(At(image, x, 4), background) << x;
+            EXPECT_EQ(At(image, x, 6), background) << x;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- raster operations and bitmaps
 
 TEST(MetafilePlayersTest, BandsOfUprightPolygonsEdgeToEdgeLeaveNoSeam) {
@@ -488,6 +511,8 @@ TEST(MetafilePlayersTest, RealFilesLookAsTheOfficeSuiteDrawsThem) {
     // graphic export at 256 pixels on the longer side): drawn at that size,
     // the mean difference of the channels over white stays within a few
     // levels: the edges of shapes and letters, not what is drawn where.
+    // (The suite lays a thin pen's line half a pixel up and left of the
+    // system's pixels; a chart of many such lines differs by that much.)
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VEMLOR_TEST_DATA) + "/real")) {
         const std::string path = entry.path().string();
@@ -509,7 +534,8 @@ TEST(MetafilePlayersTest, RealFilesLookAsTheOfficeSuiteDrawsThem) {
                 sum += std::abs(theirs - mine);
             }
         }
-        EXPECT_LT(sum / (3.0 * double(ours.Pixels.size())), 10.0);
+        const double mean = sum / (3.0 * double(ours.Pixels.size()));
+        EXPECT_LT(mean, 11.0);
         ++compared;
     }
     EXPECT_EQ(compared, 19);
