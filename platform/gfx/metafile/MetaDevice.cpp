@@ -113,6 +113,7 @@ struct TMetaDevice::TImpl {
     std::optional<QPainter> Painter;
     QTransform DeviceToImage;
     double PxPerMmX = ScreenDpi / 25.4, PxPerMmY = ScreenDpi / 25.4;
+    bool BoxEdgesLeftOut = false;
     TState S;
     std::vector<TState> Saved;
     std::vector<TGdiObject> Table;
@@ -387,14 +388,29 @@ struct TMetaDevice::TImpl {
         MixRop2(*Target, layer, box.topLeft(), clip, Cardinal(S.Rop2));
     }
 
-    void Shape(const QPainterPath& Logical, bool Fill, bool Stroke, bool Box = false) {
-        const QTransform t = Full();
-        Draw(t.map(Logical), Fill, Stroke, t, Box && Upright(t));
-    }
-
     // A box's corners in image space, when the transform keeps boxes upright.
     QRectF MapBox(const TMetaRect& b, const QTransform& t) const {
         return QRectF(t.map(QPointF(b.Left, b.Top)), t.map(QPointF(b.Right, b.Bottom))).normalized();
+    }
+
+    // A rectangle's or an ellipse's box as drawn: in image space when the
+    // transform keeps it upright, less its right and bottom pixel where
+    // those are left out; in logical units otherwise.
+    template <class AddShape> void BoxShape(const TMetaRect& b, AddShape&& Add, bool Box = false) {
+        const QTransform t = Full();
+        QPainterPath path;
+        if (!Upright(t)) {
+            Add(path, QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom)).normalized(), 1.0, 1.0);
+            Draw(t.map(path), true, true, t);
+            return;
+        }
+        QRectF r = MapBox(b, t);
+        if (BoxEdgesLeftOut) {
+            r.setRight(std::max(r.left(), r.right() - 1));
+            r.setBottom(std::max(r.top(), r.bottom() - 1));
+        }
+        Add(path, r, std::abs(t.m11()), std::abs(t.m22()));
+        Draw(path, true, true, t, Box);
     }
 
     QRegion RegionOf(const TMetaRegion& R) const {
@@ -621,6 +637,8 @@ void TMetaDevice::SetResolution(double X, double Y) {
         F->PxPerMmY = Y;
     }
 }
+
+void TMetaDevice::LeaveOutBoxEdges() { F->BoxEdgesLeftOut = true; }
 
 bool TMetaDevice::Empty() const { return !F->Measured; }
 TMetaRect TMetaDevice::Bounds() const {
@@ -975,22 +993,17 @@ void TMetaDevice::PolyDraw(const std::vector<TMetaPoint>& Points, const std::vec
 }
 
 void TMetaDevice::Rectangle(const TMetaRect& Box) {
-    QPainterPath path;
-    path.addRect(QRectF(QPointF(Box.Left, Box.Top), QPointF(Box.Right, Box.Bottom)).normalized());
-    F->Shape(path, true, true, true);
+    F->BoxShape(Box, [](QPainterPath& p, const QRectF& r, double, double) { p.addRect(r); }, true);
 }
 
 void TMetaDevice::RoundRect(const TMetaRect& Box, double W, double H) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(Box.Left, Box.Top), QPointF(Box.Right, Box.Bottom)).normalized(),
-                        std::abs(W) / 2, std::abs(H) / 2);
-    F->Shape(path, true, true);
+    F->BoxShape(Box, [&](QPainterPath& p, const QRectF& r, double sx, double sy) {
+        p.addRoundedRect(r, std::abs(W) / 2 * sx, std::abs(H) / 2 * sy);
+    });
 }
 
 void TMetaDevice::Ellipse(const TMetaRect& Box) {
-    QPainterPath path;
-    path.addEllipse(QRectF(QPointF(Box.Left, Box.Top), QPointF(Box.Right, Box.Bottom)).normalized());
-    F->Shape(path, true, true);
+    F->BoxShape(Box, [](QPainterPath& p, const QRectF& r, double, double) { p.addEllipse(r); });
 }
 
 void TMetaDevice::Arc(TArcKind Kind, const TMetaRect& Box, TMetaPoint Start, TMetaPoint End) {

@@ -140,6 +140,10 @@ public:
     // Device pixels per millimetre, for the metric mapping modes.
     void SetResolution(double PixelsPerMmX, double PixelsPerMmY);
 
+    // The system's older drawing mode, the only one a Windows metafile
+    // knows: rectangles and ellipses leave out their right and bottom pixel.
+    void LeaveOutBoxEdges();
+
     // The box of what was drawn, in device units; Empty when nothing was.
     bool Empty() const;
     TMetaRect Bounds() const;

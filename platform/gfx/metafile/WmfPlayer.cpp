@@ -585,6 +585,7 @@ TMetafileImage PlayWindowsMetafile(const Byte* Data, const TMetafileWalk& Walk, 
     if (frame.Height() < 0) std::swap(frame.Top, frame.Bottom);
     TMetaDevice device(&image, frame);
     device.SetResolution(ScreenDpi / 25.4, ScreenDpi / 25.4);
+    device.LeaveOutBoxEdges();
     device.SetMapMode(8);
     if (logical.Width() != 0 && logical.Height() != 0 && !(mm > 0 && measured)) {
         device.SetWindowOrg(logical.Left, logical.Top);

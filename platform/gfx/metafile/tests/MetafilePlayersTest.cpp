@@ -196,6 +196,35 @@ TEST(MetafilePlayersTest, AThinPenLiesOnTheRowsItsPointsName) {
     }
 }
 
+TEST(MetafilePlayersTest, AWindowsMetafilesBoxLeavesOutItsRightAndBottomPixel) {
+    // The outline of the box from (2, 2) to (12, 12) is columns and rows 2
+    // and 11 in a Windows metafile; an enhanced one's box from (10, 10) to
+    // (20, 20) takes in column and row 20 as well.
+    const TMetafileImage wmf = Translate(Placeable(
+        0, 0, 20, 20, 96, {Pen(0, 1, 0), Select(0), WmfRecord(0x02FC, Le({{1, 2}, {0, 4}, {0, 2}})), Select(1),
+                           Rectangle(2, 2, 12, 12)}));
+    // A reference device of 960 pixels in 254 mm and a frame of 25.4 mm,
+    // inclusive: 97 pixels of the device, drawn on as many.
+    AnsiString emfFile =
+        Emf({EmfRecord(37, Le({{0x80000005, 4}})), EmfRecord(43, Le({{10, 4}, {10, 4}, {20, 4}, {20, 4}}))});
+    emfFile.replace(8, 32, Le({{0, 4}, {0, 4}, {96, 4}, {96, 4}, {0, 4}, {0, 4}, {2540, 4}, {2540, 4}}));
+    emfFile.replace(72, 16, Le({{960, 4}, {960, 4}, {254, 4}, {254, 4}}));
+    const TMetafileImage emf =
+        DrawMetafile(reinterpret_cast<const Byte*>(emfFile.data()), emfFile.size(), 97, 97);
+    for (const auto& [image, first, last] : {std::tuple{&wmf, 2, 11}, std::tuple{&emf, 10, 20}}) {
+        SCOPED_TRACE(first);
+        const Integer middle = (first + last) / 2;
+        for (const Integer edge : {first, last}) {
+            EXPECT_EQ(At(*image, edge, middle), Black);
+            EXPECT_EQ(At(*image, middle, edge), Black);
+        }
+        for (const Integer outside : {first - 1, last + 1}) {
+            EXPECT_EQ(At(*image, outside, middle), None);
+            EXPECT_EQ(At(*image, middle, outside), None);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- raster operations and bitmaps
 
 TEST(MetafilePlayersTest, BandsOfUprightPolygonsEdgeToEdgeLeaveNoSeam) {
@@ -268,7 +297,7 @@ TEST(MetafilePlayersTest, AMonochromePatternBrushTakesTheTextAndBackgroundColour
         return Translate(Placeable(0, 0, 40, 40, 96,
                                    {WmfRecord(0x0209, Le({{0x0000FF, 4}})), WmfRecord(0x0201, Le({{0xFF0000, 4}})),
                                     WmfRecord(0x0142, Le({{Style, 2}, {0, 2}}) + checker), Select(0), Pen(5, 0, 0),
-                                    Select(1), Rectangle(0, 0, 40, 40)}));
+                                    Select(1), Rectangle(0, 0, 41, 41)}));  // without a pen, 40 x 40
     };
     const TMetafileImage plain = image(3);
     int red = 0, blue = 0;
