@@ -393,6 +393,16 @@ struct TMetaDevice::TImpl {
         return QRectF(t.map(QPointF(b.Left, b.Top)), t.map(QPointF(b.Right, b.Bottom))).normalized();
     }
 
+    // A box in image space less its right and bottom pixel, where those are
+    // left out.
+    QRectF DrawnBox(QRectF r) const {
+        if (BoxEdgesLeftOut) {
+            r.setRight(std::max(r.left(), r.right() - 1));
+            r.setBottom(std::max(r.top(), r.bottom() - 1));
+        }
+        return r;
+    }
+
     // A rectangle's or an ellipse's box as drawn: in image space when the
     // transform keeps it upright, less its right and bottom pixel where
     // those are left out; in logical units otherwise.
@@ -404,11 +414,7 @@ struct TMetaDevice::TImpl {
             Draw(t.map(path), true, true, t);
             return;
         }
-        QRectF r = MapBox(b, t);
-        if (BoxEdgesLeftOut) {
-            r.setRight(std::max(r.left(), r.right() - 1));
-            r.setBottom(std::max(r.top(), r.bottom() - 1));
-        }
+        const QRectF r = DrawnBox(MapBox(b, t));
         Add(path, r, std::abs(t.m11()), std::abs(t.m22()));
         Draw(path, true, true, t, Box);
     }
@@ -480,7 +486,7 @@ void TMetaDevice::TImpl::Arc(TArcKind Kind, const TMetaRect& Box, TMetaPoint Sta
     const QTransform t = Full();
     const bool upright = Upright(t);
     const QTransform to = upright ? t : QTransform();
-    const QRectF box = MapBox(Box, to);
+    const QRectF box = upright ? DrawnBox(MapBox(Box, to)) : MapBox(Box, to);
     const QPointF c = box.center();
     const double from = Angle(c, to.map(QPointF(Start.X, Start.Y)));
     const double until = Angle(c, to.map(QPointF(End.X, End.Y)));

@@ -141,7 +141,8 @@ public:
     void SetResolution(double PixelsPerMmX, double PixelsPerMmY);
 
     // The system's older drawing mode, the only one a Windows metafile
-    // knows: rectangles and ellipses leave out their right and bottom pixel.
+    // knows: rectangles, ellipses, arcs, chords and pies leave out their
+    // right and bottom pixel.
     void LeaveOutBoxEdges();
 
     // The box of what was drawn, in device units; Empty when nothing was.

@@ -223,6 +223,16 @@ TEST(MetafilePlayersTest, AWindowsMetafilesBoxLeavesOutItsRightAndBottomPixel) {
             EXPECT_EQ(At(*image, middle, outside), None);
         }
     }
+    // So do an ellipse's and a whole pie's outlines in the same box: their
+    // right side is column 11.
+    const AnsiString pie = WmfRecord(0x081A, Le({{7, 2}, {12, 2}, {7, 2}, {12, 2}, {12, 2}, {12, 2}, {2, 2}, {2, 2}}));
+    for (const AnsiString& shape : {Ellipse(2, 2, 12, 12), pie}) {
+        const TMetafileImage image = Translate(Placeable(
+            0, 0, 20, 20, 96, {Pen(0, 1, 0), Select(0), WmfRecord(0x02FC, Le({{1, 2}, {0, 4}, {0, 2}})), Select(1),
+                               shape}));
+        EXPECT_GE(At(image, 11, 7) >> 24, 0x80u);
+        EXPECT_LT(At(image, 12, 7) >> 24, 0x20u);
+    }
 }
 
 // ---------------------------------------------------------------- raster operations and bitmaps
