@@ -43,6 +43,77 @@ int Wrapped(long long V, int N, bool Flip) {
     return int(m);
 }
 
+// How the old pixels From make up the new ones To, averaging down: the
+// first old pixel of each new one and the share of each old one it covers,
+// in 65536ths that add up to a whole.
+struct TShares {
+    std::vector<int> First, Count;
+    std::vector<Cardinal> Weights;  // Count of them a new pixel, one after another
+    std::vector<std::size_t> At;    // where each new pixel's weights start
+};
+TShares Shares(int From, int To) {
+    TShares s;
+    const double span = double(From) / To;
+    for (int i = 0; i < To; ++i) {
+        const double start = i * span, end = std::min(double(From), start + span);
+        const int first = std::min(From - 1, int(start)), last = std::max(first, std::min(From - 1, int(std::ceil(end)) - 1));
+        s.First.push_back(first);
+        s.Count.push_back(last - first + 1);
+        s.At.push_back(s.Weights.size());
+        Cardinal given = 0;
+        for (int k = first; k <= last; ++k) {
+            const double cover = std::max(0.0, std::min(end, k + 1.0) - std::max(start, double(k)));
+            const Cardinal w = k == last ? 65536 - given : std::min<Cardinal>(65536 - given, Cardinal(cover / span * 65536 + 0.5));
+            s.Weights.push_back(w);
+            given += w;
+        }
+    }
+    return s;
+}
+
+inline void Add(Cardinal* Sum, Cardinal P, Cardinal W) {
+    Sum[0] += (P & 0xFF) * W;
+    Sum[1] += ((P >> 8) & 0xFF) * W;
+    Sum[2] += ((P >> 16) & 0xFF) * W;
+    Sum[3] += (P >> 24) * W;
+}
+inline Cardinal Mean(const Cardinal* Sum) {
+    const auto c = [&](int i) { return std::min<Cardinal>(255, (Sum[i] + 32768) >> 16); };
+    return c(0) | (c(1) << 8) | (c(2) << 16) | (c(3) << 24);
+}
+
+// A bitmap of Width x Height averaged down to ToWidth x ToHeight: each new
+// pixel the mean of the old ones it covers, by how much of each it covers,
+// across and then down.
+std::vector<Cardinal> Shrunk(const std::vector<Cardinal>& Pixels, int Width, int Height, int ToWidth, int ToHeight) {
+    std::vector<Cardinal> across(std::size_t(ToWidth) * std::size_t(Height));
+    const TShares x = Shares(Width, ToWidth);
+    for (int y = 0; y < Height; ++y) {
+        const Cardinal* in = Pixels.data() + std::size_t(y) * std::size_t(Width);
+        Cardinal* out = across.data() + std::size_t(y) * std::size_t(ToWidth);
+        for (int i = 0; i < ToWidth; ++i) {
+            Cardinal sum[4] = {0, 0, 0, 0};
+            const Cardinal* w = x.Weights.data() + x.At[std::size_t(i)];
+            for (int k = 0; k < x.Count[std::size_t(i)]; ++k) Add(sum, in[x.First[std::size_t(i)] + k], w[k]);
+            out[i] = Mean(sum);
+        }
+    }
+    std::vector<Cardinal> out(std::size_t(ToWidth) * std::size_t(ToHeight));
+    const TShares y = Shares(Height, ToHeight);
+    std::vector<Cardinal> sums(std::size_t(ToWidth) * 4);
+    for (int j = 0; j < ToHeight; ++j) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const Cardinal* w = y.Weights.data() + y.At[std::size_t(j)];
+        for (int k = 0; k < y.Count[std::size_t(j)]; ++k) {
+            const Cardinal* row = across.data() + std::size_t(y.First[std::size_t(j)] + k) * std::size_t(ToWidth);
+            for (int i = 0; i < ToWidth; ++i) Add(sums.data() + 4 * std::size_t(i), row[i], w[k]);
+        }
+        Cardinal* to = out.data() + std::size_t(j) * std::size_t(ToWidth);
+        for (int i = 0; i < ToWidth; ++i) to[i] = Mean(sums.data() + 4 * std::size_t(i));
+    }
+    return out;
+}
+
 }  // namespace
 
 void TColourPaint::Row(int, int, int Count, Cardinal* Out) const { std::fill(Out, Out + Count, FColour); }
@@ -52,32 +123,21 @@ TBitmapPaint::TBitmapPaint(const TDib& Bitmap, const QTransform& ImageToBitmap, 
     : FTiled(Tiled), FWrap(Wrap), FAlpha(Alpha) {
     FWidth = Bitmap.Width;
     FHeight = Bitmap.Height;
-    FPixels = Bitmap.Pixels;
     QTransform t = ImageToBitmap;
-    // Shrunk by whole factors while a pixel of the picture spans two or
-    // more of the bitmap: smoothing samples neighbours only, and would
-    // show a large picture shrunk to a logo as noise.
+    // Averaged down first where a pixel of the picture spans more than one
+    // of the bitmap: smoothing samples neighbours only, and would show a
+    // large picture shrunk to a logo as noise, and fine patterns (a
+    // dither, a checker) as coarse ones.
     const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
-    const int fx = std::clamp(int(sx), 1, std::max(1, FWidth)), fy = std::clamp(int(sy), 1, std::max(1, FHeight));
-    if ((fx > 1 || fy > 1) && !Tiled) {
-        const int w = std::max(1, FWidth / fx), h = std::max(1, FHeight / fy);
-        std::vector<Cardinal> out(std::size_t(w) * std::size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Cardinal sum[4] = {0, 0, 0, 0};
-                for (int j = 0; j < fy; ++j)
-                    for (int i = 0; i < fx; ++i) {
-                        const Cardinal p = FPixels[std::size_t(y * fy + j) * std::size_t(FWidth) + std::size_t(x * fx + i)];
-                        for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
-                    }
-                Cardinal p = 0;
-                for (int k = 0; k < 4; ++k) p |= (sum[k] / Cardinal(fx * fy)) << (8 * k);
-                out[std::size_t(y) * std::size_t(w) + std::size_t(x)] = p;
-            }
-        FPixels = std::move(out);
+    const int w = sx > 1 && std::isfinite(sx) ? std::max(1, int(std::lround(FWidth / sx))) : FWidth;
+    const int h = sy > 1 && std::isfinite(sy) ? std::max(1, int(std::lround(FHeight / sy))) : FHeight;
+    if ((w < FWidth || h < FHeight) && !Tiled) {
+        FPixels = Shrunk(Bitmap.Pixels, FWidth, FHeight, w, h);
         t = t * QTransform::fromScale(double(w) / FWidth, double(h) / FHeight);
         FWidth = w;
         FHeight = h;
+    } else {
+        FPixels = Bitmap.Pixels;
     }
     FM[0] = t.m11(), FM[1] = t.m12(), FM[2] = t.m21(), FM[3] = t.m22(), FM[4] = t.dx(), FM[5] = t.dy();
 }

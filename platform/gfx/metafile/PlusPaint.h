@@ -36,8 +36,8 @@ private:
 };
 
 // A bitmap seen through a map from image pixels to its own pixels (the
-// inverse of where it is drawn), smoothed; a bitmap far larger than where
-// it lands is averaged down first. Tiled: repeated beyond its edges (the
+// inverse of where it is drawn), smoothed; a bitmap larger than where it
+// lands is averaged down to that size first. Tiled: repeated beyond its edges (the
 // 1 bit of Wrap flips alternate tiles across, the 2 bit down), else held
 // at its edge pixels.
 class TBitmapPaint : public TPlusPaint {

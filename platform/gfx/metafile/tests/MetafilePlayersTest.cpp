@@ -358,6 +358,25 @@ TEST(MetafilePlayersTest, ACopiedBitmapIsReadFromItsTopAndADrawnOneFromItsBottom
     EXPECT_EQ(At(drawn, 5, 5), Blue);
 }
 
+TEST(MetafilePlayersTest, ABitmapDrawnSmallerAveragesThePixelsEachPointCovers) {
+    // A checker of single black and white pixels, 170 x 170, drawn on 100 x
+    // 100: every pixel of the picture covers 1.7 x 1.7 of the checker's and
+    // is a mid grey, as the system's averaging stretch draws it, not a
+    // pattern of light and dark that sampling a few of them would make.
+    AnsiString rows;
+    for (int y = 0; y < 170; ++y) {
+        for (int x = 0; x < 170; ++x) rows += AnsiString(3, (x + y) % 2 ? '\xFF' : '\0');
+        rows += AnsiString(2, '\0');
+    }
+    const TMetafileImage image =
+        Translate(Placeable(0, 0, 100, 100, 96, {WmfRecord(0x0107, Le({{4, 2}})), WmfStretchDib(Dib(170, 170, 24, 0, rows))}));
+    ASSERT_EQ(image.Width, 100);
+    int off = 0;
+    for (Integer y = 2; y < 98; ++y)
+        for (Integer x = 2; x < 98; ++x) off += std::abs(int(At(image, x, y) & 0xFF) - 128) > 24;
+    EXPECT_EQ(off, 0);
+}
+
 TEST(MetafilePlayersTest, ABitmapWithFewerRowsThanItsHeaderClaimsDrawsTheRowsThereAre) {
     // 1 x 4 pixels claimed, 2 rows stored (from the bottom): the lower half
     // is drawn, the upper is not.
