@@ -596,7 +596,7 @@ TEST(MetafilePlayersTest, RealFilesLookAsTheOfficeSuiteDrawsThem) {
         EXPECT_LT(mean, 11.0);
         ++compared;
     }
-    EXPECT_EQ(compared, 19);
+    EXPECT_EQ(compared, 21);
 }
 
 // ---------------------------------------------------------------- pictures inside pictures
