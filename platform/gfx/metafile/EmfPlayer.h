@@ -13,9 +13,8 @@
 
 // Draws the records of an enhanced metafile the record walk has passed
 // (Walk.Size: the bytes the header claims), but for those it passes over,
-// at Width x Height pixels, or at its
-// own size at 96 pixels per inch when they are 0; a side beyond
-// TMetafile::MaxSide is scaled down to fit, the aspect kept. Raises
-// EInvalidGraphic for a picture of no size.
+// at Width x Height pixels, or at its own size at 96 pixels per inch when
+// they are 0; a side beyond TMetafile::MaxSide is scaled down to fit, the
+// aspect kept. Raises EInvalidGraphic for a picture of no size.
 TMetafileImage PlayEnhancedMetafile(const Byte* Data, const TMetafileWalk& Walk, Integer Width, Integer Height,
                                     TMetafileWork* Work = nullptr);

@@ -26,9 +26,9 @@ struct TMetafileWork {
 };
 
 // Checks the records of a Windows or an enhanced metafile and draws it at
-// Width x Height pixels, or at its own size (ScreenDpi) when they
-// are 0; a size with a side beyond TMetafile::MaxSide is scaled down to fit,
-// its aspect kept (Width and Height of the image are then the scaled ones).
+// Width x Height pixels, or at its own size (ScreenDpi) when they are 0; a
+// size with a side beyond TMetafile::MaxSide is scaled down to fit, its
+// aspect kept (Width and Height of the image are then the scaled ones).
 // Raises EInvalidGraphic naming what is wrong for bytes that are neither
 // kind, that the record walk refuses, or that draw no picture
 // (a side of no pixels).

@@ -45,21 +45,21 @@ int Wrapped(long long V, int N, bool Flip) {
 
 // How the old pixels From make up the new ones To, averaging down: the
 // first old pixel of each new one and the share of each old one it covers,
-// in 65536ths that add up to a whole.
+// in 65536ths that add up to a whole; new pixel i's shares are Weights
+// [At[i], At[i + 1]).
 struct TShares {
-    std::vector<int> First, Count;
-    std::vector<Cardinal> Weights;  // Count of them a new pixel, one after another
-    std::vector<std::size_t> At;    // where each new pixel's weights start
+    std::vector<int> First;
+    std::vector<std::size_t> At;
+    std::vector<Cardinal> Weights;
 };
 TShares Shares(int From, int To) {
     TShares s;
     const double span = double(From) / To;
+    s.At.push_back(0);
     for (int i = 0; i < To; ++i) {
         const double start = i * span, end = std::min(double(From), start + span);
         const int first = std::min(From - 1, int(start)), last = std::max(first, std::min(From - 1, int(std::ceil(end)) - 1));
         s.First.push_back(first);
-        s.Count.push_back(last - first + 1);
-        s.At.push_back(s.Weights.size());
         Cardinal given = 0;
         for (int k = first; k <= last; ++k) {
             const double cover = std::max(0.0, std::min(end, k + 1.0) - std::max(start, double(k)));
@@ -67,6 +67,7 @@ TShares Shares(int From, int To) {
             s.Weights.push_back(w);
             given += w;
         }
+        s.At.push_back(s.Weights.size());
     }
     return s;
 }
@@ -82,34 +83,37 @@ inline Cardinal Mean(const Cardinal* Sum) {
     return c(0) | (c(1) << 8) | (c(2) << 16) | (c(3) << 24);
 }
 
-// A bitmap of Width x Height averaged down to ToWidth x ToHeight: each new
-// pixel the mean of the old ones it covers, by how much of each it covers,
-// across and then down.
-std::vector<Cardinal> Shrunk(const std::vector<Cardinal>& Pixels, int Width, int Height, int ToWidth, int ToHeight) {
-    std::vector<Cardinal> across(std::size_t(ToWidth) * std::size_t(Height));
+// A bitmap of Width x Height averaged down across to ToWidth columns: each
+// new pixel the mean of the old ones it covers, by how much of each.
+std::vector<Cardinal> ShrunkAcross(const std::vector<Cardinal>& Pixels, int Width, int Height, int ToWidth) {
+    std::vector<Cardinal> out(std::size_t(ToWidth) * std::size_t(Height));
     const TShares x = Shares(Width, ToWidth);
     for (int y = 0; y < Height; ++y) {
         const Cardinal* in = Pixels.data() + std::size_t(y) * std::size_t(Width);
-        Cardinal* out = across.data() + std::size_t(y) * std::size_t(ToWidth);
+        Cardinal* to = out.data() + std::size_t(y) * std::size_t(ToWidth);
         for (int i = 0; i < ToWidth; ++i) {
             Cardinal sum[4] = {0, 0, 0, 0};
-            const Cardinal* w = x.Weights.data() + x.At[std::size_t(i)];
-            for (int k = 0; k < x.Count[std::size_t(i)]; ++k) Add(sum, in[x.First[std::size_t(i)] + k], w[k]);
-            out[i] = Mean(sum);
+            const Cardinal* from = in + x.First[std::size_t(i)];
+            for (std::size_t k = x.At[std::size_t(i)]; k < x.At[std::size_t(i) + 1]; ++k, ++from)
+                Add(sum, *from, x.Weights[k]);
+            to[i] = Mean(sum);
         }
     }
-    std::vector<Cardinal> out(std::size_t(ToWidth) * std::size_t(ToHeight));
+    return out;
+}
+
+// The same down, to ToHeight rows, a whole row at a time.
+std::vector<Cardinal> ShrunkDown(const std::vector<Cardinal>& Pixels, int Width, int Height, int ToHeight) {
+    std::vector<Cardinal> out(std::size_t(Width) * std::size_t(ToHeight));
     const TShares y = Shares(Height, ToHeight);
-    std::vector<Cardinal> sums(std::size_t(ToWidth) * 4);
+    std::vector<Cardinal> sums(std::size_t(Width) * 4);
     for (int j = 0; j < ToHeight; ++j) {
         std::fill(sums.begin(), sums.end(), 0);
-        const Cardinal* w = y.Weights.data() + y.At[std::size_t(j)];
-        for (int k = 0; k < y.Count[std::size_t(j)]; ++k) {
-            const Cardinal* row = across.data() + std::size_t(y.First[std::size_t(j)] + k) * std::size_t(ToWidth);
-            for (int i = 0; i < ToWidth; ++i) Add(sums.data() + 4 * std::size_t(i), row[i], w[k]);
-        }
-        Cardinal* to = out.data() + std::size_t(j) * std::size_t(ToWidth);
-        for (int i = 0; i < ToWidth; ++i) to[i] = Mean(sums.data() + 4 * std::size_t(i));
+        const Cardinal* row = Pixels.data() + std::size_t(y.First[std::size_t(j)]) * std::size_t(Width);
+        for (std::size_t k = y.At[std::size_t(j)]; k < y.At[std::size_t(j) + 1]; ++k, row += Width)
+            for (int i = 0; i < Width; ++i) Add(sums.data() + 4 * std::size_t(i), row[i], y.Weights[k]);
+        Cardinal* to = out.data() + std::size_t(j) * std::size_t(Width);
+        for (int i = 0; i < Width; ++i) to[i] = Mean(sums.data() + 4 * std::size_t(i));
     }
     return out;
 }
@@ -132,7 +136,13 @@ TBitmapPaint::TBitmapPaint(const TDib& Bitmap, const QTransform& ImageToBitmap, 
     const int w = sx > 1 && std::isfinite(sx) ? std::max(1, int(std::lround(FWidth / sx))) : FWidth;
     const int h = sy > 1 && std::isfinite(sy) ? std::max(1, int(std::lround(FHeight / sy))) : FHeight;
     if ((w < FWidth || h < FHeight) && !Tiled) {
-        FPixels = Shrunk(Bitmap.Pixels, FWidth, FHeight, w, h);
+        // Only along the sides that shrink.
+        if (w == FWidth)
+            FPixels = ShrunkDown(Bitmap.Pixels, w, FHeight, h);
+        else if (h == FHeight)
+            FPixels = ShrunkAcross(Bitmap.Pixels, FWidth, FHeight, w);
+        else
+            FPixels = ShrunkDown(ShrunkAcross(Bitmap.Pixels, FWidth, FHeight, w), w, FHeight, h);
         t = t * QTransform::fromScale(double(w) / FWidth, double(h) / FHeight);
         FWidth = w;
         FHeight = h;

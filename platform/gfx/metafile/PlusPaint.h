@@ -37,9 +37,9 @@ private:
 
 // A bitmap seen through a map from image pixels to its own pixels (the
 // inverse of where it is drawn), smoothed; a bitmap larger than where it
-// lands is averaged down to that size first. Tiled: repeated beyond its edges (the
-// 1 bit of Wrap flips alternate tiles across, the 2 bit down), else held
-// at its edge pixels.
+// lands is averaged down to that size first. Tiled: repeated beyond its
+// edges (the 1 bit of Wrap flips alternate tiles across, the 2 bit down),
+// else held at its edge pixels.
 class TBitmapPaint : public TPlusPaint {
 public:
     TBitmapPaint(const TDib& Bitmap, const QTransform& ImageToBitmap, bool Tiled = false, Cardinal Wrap = 0,

@@ -20,10 +20,9 @@
 #include "platform/gfx/metafile/MetafileRecords.h"
 
 // Draws the records of a Windows metafile the record walk has passed, but
-// for those it passes over, at
-// Width x Height pixels, or at its own size at 96 pixels per inch when they
-// are 0; a side beyond TMetafile::MaxSide is scaled down to fit, the aspect
-// kept; Work gets what it cost. Raises EInvalidGraphic for a picture of no
-// size.
+// for those it passes over, at Width x Height pixels, or at its own size at
+// 96 pixels per inch when they are 0; a side beyond TMetafile::MaxSide is
+// scaled down to fit, the aspect kept; Work gets what it cost. Raises
+// EInvalidGraphic for a picture of no size.
 TMetafileImage PlayWindowsMetafile(const Byte* Data, const TMetafileWalk& Walk, Integer Width, Integer Height,
                                    TMetafileWork* Work = nullptr);
