@@ -106,6 +106,8 @@ TEST_P(TFileDialogLanguagesTest, SpeaksTheLanguageAndShowsEveryTextWhole) {
         ASSERT_EQ(small.size(), 4u);
         ASSERT_EQ(one.size(), 4u);
         ASSERT_EQ(large.size(), 4u);
+        // Each picture's kind, as the desktop's file types name it.
+        for (const auto* row : {&small, &one, &large}) EXPECT_FALSE((*row)[2].empty()) << (*row)[0];
         EXPECT_EQ(small[1], "200 B");
         EXPECT_EQ(one[1], "1 B");
         // Larger sizes in the units above, the number as the language writes it.
