@@ -313,6 +313,10 @@ struct TPlusState {
     std::optional<QPainterPath> Clip;  // image pixels; none: everywhere
     bool Antialias = false;
     bool Copy = false;
+    // Pixel centres on whole coordinates, where the second kind puts them
+    // unless a file asks for them half way between: there a point names a
+    // pixel's corner, as in plain records and the toolkit's grid.
+    bool WholeCentres = true;
 };
 
 }  // namespace
@@ -345,7 +349,10 @@ struct TEmfPlusPlayer::TImpl {
     }
     // The reference device's pixels are the enhanced metafile's device
     // pixels, whatever resolution the header gives for the other units.
-    QTransform Full() const { return S.World * Page() * S.Base * D.DeviceToImage(); }
+    QTransform Full() const {
+        const QTransform t = S.World * Page() * S.Base * D.DeviceToImage();
+        return S.WholeCentres ? t * QTransform::fromTranslate(0.5, 0.5) : t;
+    }
     static double Mean(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
     QRectF ImageRect() {
@@ -873,6 +880,12 @@ void TEmfPlusPlayer::TImpl::Record(const TRecord& r) {
     case PlusDrawString: String(r); break;
     case PlusDrawDriverString: DriverString(r); break;
     case PlusSetAntiAliasMode: S.Antialias = (r.Flags & 1) != 0; break;
+    case PlusSetPixelOffsetMode: {
+        // high quality (2) and half (4) put the centres half way
+        const Cardinal mode = r.Flags & 0xFF;
+        S.WholeCentres = mode != 2 && mode != 4;
+        break;
+    }
     case PlusSetCompositingMode: S.Copy = (r.Flags & 0xFF) == 1; break;
     case PlusSave:
     case PlusBeginContainerNoParams:

@@ -287,6 +287,42 @@ TEST(EmfPlusPlayerTest, ColoursWithAlphaGradientsAndBitmapsAreMixedOverWhatIsThe
     EXPECT_TRUE(Near(At(drawn, 90, 50), 0x80000080, 2)) << std::hex << At(drawn, 90, 50);
 }
 
+// Where the middle of what row or column 12 covers lies, in pixels: the
+// alpha-weighted mean of the pixels' centres.
+double Middle(const TMetafileImage& Image, bool Across) {
+    double sum = 0, weight = 0;
+    for (Integer i = 0; i < 100; ++i) {
+        const double a = double(At(Image, Across ? i : 12, Across ? 12 : i) >> 24);
+        sum += a * (i + 0.5);
+        weight += a;
+    }
+    return weight > 0 ? sum / weight : -1;
+}
+
+TEST(EmfPlusPlayerTest, PixelCentresLieOnWholeCoordinatesUnlessTheFileSetsThemHalfWay) {
+    // Smoothed, a square lies half a pixel further right and down than
+    // with the centres half way between (2, high quality; 4, half), where
+    // a plain record's square lies: by default a point names the middle of
+    // a pixel, not its corner.
+    const auto square = [](std::vector<AnsiString> Mode) {
+        std::vector<AnsiString> records{Header(), PageUnit(2, 1), Plus(0x401E, 1, "")};
+        records.insert(records.end(), Mode.begin(), Mode.end());
+        records.push_back(FillRect(0xFFFF0000, 10, 10, 4, 4));
+        return Draw(Emf({Comment(records)}));
+    };
+    const TMetafileImage half = square({Plus(0x4022, 4, "")});
+    for (const TMetafileImage& whole : {square({}), square({Plus(0x4022, 3, "")}), square({Plus(0x4022, 0, "")})}) {
+        EXPECT_NEAR(Middle(whole, true) - Middle(half, true), 0.5, 0.02);
+        EXPECT_NEAR(Middle(whole, false) - Middle(half, false), 0.5, 0.02);
+    }
+    const TMetafileImage quality = square({Plus(0x4022, 2, "")});
+    EXPECT_NEAR(Middle(quality, true), Middle(half, true), 0.02);
+    // A saved state keeps its centres.
+    const TMetafileImage restored = square({Plus(0x4022, 4, ""), Plus(0x4025, 0, Le({{1, 4}})), Plus(0x4022, 3, ""),
+                                            Plus(0x4026, 0, Le({{1, 4}}))});
+    EXPECT_NEAR(Middle(restored, true), Middle(half, true), 0.02);
+}
+
 TEST(EmfPlusPlayerTest, SavedStatesComeBackByTheirIndex) {
     // Save 7 with the world moved; move it more; restore 7; fill.
     const TMetafileImage image =
