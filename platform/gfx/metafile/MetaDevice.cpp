@@ -543,7 +543,9 @@ void TMetaDevice::TImpl::TextOut(const TMetaText& T) {
         layout.emplace(S.Font, T.Text, T.Dx, S.CharExtra, across, LengthX(size), LengthY(size),
                        t.map(QPointF(at.X, at.Y)), angle, S.TextAlign);
         if (updates && across > 0) S.Current.X += layout->Advance() / across;
-        if (!layout->Drawable()) layout.reset();
+        // The scan counts a text too small to draw at its mapping: where a
+        // file first draws decides which of its windows is the picture's.
+        if (!layout->Drawable() && !(Measuring() && layout->Bounds().isValid())) layout.reset();
     }
     if (S.InPath) {
         if (layout) S.Path.addPath(layout->Outline());

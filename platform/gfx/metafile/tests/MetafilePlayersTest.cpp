@@ -107,6 +107,14 @@ TEST(MetafilePlayersTest, AFileWithoutAPlaceableHeaderIsSizedByItsWindowOrWhatIt
                                                      {WindowExt(10, 10)})));
     EXPECT_EQ(part.Width, 144);
     EXPECT_EQ(part.Height, 30);
+    // A text draws first, too small to draw under the scan's mapping, and
+    // an equation's window follows it: the picture is still the first.
+    const TMetafileImage noted = Translate(Plain(Join(
+        {MapMode(8), WindowOrg(0, 0), WindowExt(2000, 500), Font(-100, 0, "Arial"), Select(0), TextOut(0, 0, "Note"),
+         WindowExt(84, 30)},
+        RedBox(0, 0, 84, 30))));
+    EXPECT_EQ(noted.Width, 1024);
+    EXPECT_EQ(noted.Height, 256);
 }
 
 TEST(MetafilePlayersTest, AViewportTheFileSetsIsThePicture) {
