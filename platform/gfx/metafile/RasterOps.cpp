@@ -54,6 +54,22 @@ template <class F> QImage Layer(const QRect& Box, F&& Paint) {
     return layer;
 }
 
+// The pixels of a bitmap's part. Smoothing an enlarged bitmap reads the
+// neighbours of each pixel; from the part alone it holds the part's edge
+// pixels, where the whole bitmap would lend it rows the record leaves out
+// (an icon's mask would grow a grey line along its edge).
+TDib Part(const QImage& Source, const QRect& Rect) {
+    const QImage part = Source.copy(Rect);
+    TDib dib;
+    dib.Width = part.width();
+    dib.Height = part.height();
+    dib.Pixels.resize(std::size_t(dib.Width) * std::size_t(dib.Height));
+    for (int y = 0; y < dib.Height; ++y)
+        std::copy_n(reinterpret_cast<const Cardinal*>(part.constScanLine(y)), dib.Width,
+                    dib.Pixels.begin() + std::ptrdiff_t(y) * dib.Width);
+    return dib;
+}
+
 }  // namespace
 
 bool RopUsesSource(Cardinal Rop) { return UsesSource((Rop >> 16) & 0xFF); }
@@ -133,17 +149,8 @@ void DrawBlt(const TBltTarget& T, const TMetaBlt& B, const QTransform& SourceToI
         if (T.Clip) clip.addRegion(*T.Clip);
         const bool upright = toImage.m12() == 0 && toImage.m21() == 0;
         const Cardinal alpha = B.Blend ? Cardinal(std::clamp(B.ConstantAlpha, 0, 255)) : 255;
-        // Inside the source rectangle only: its edge pixels are held.
-        const QImage part = source.copy(sourceRect.toAlignedRect());
-        TDib dib;
-        dib.Width = part.width();
-        dib.Height = part.height();
-        dib.Pixels.resize(std::size_t(dib.Width) * std::size_t(dib.Height));
-        for (int y = 0; y < dib.Height; ++y)
-            std::copy_n(reinterpret_cast<const Cardinal*>(part.constScanLine(y)), dib.Width,
-                        dib.Pixels.begin() + std::ptrdiff_t(y) * dib.Width);
-        const QPoint at = sourceRect.toAlignedRect().topLeft();
-        const TBitmapPaint paint(dib, (QTransform::fromTranslate(-at.x(), -at.y()).inverted() * toImage).inverted(),
+        const QRect part = sourceRect.toAlignedRect();
+        const TBitmapPaint paint(Part(source, part), (QTransform::fromTranslate(part.x(), part.y()) * toImage).inverted(),
                                  false, 0, alpha);
         FillWithPaint(T.Image, shape, T.Clip ? &clip : nullptr, paint, false, !upright);
         return;
@@ -194,19 +201,14 @@ void DrawBlt(const TBltTarget& T, const TMetaBlt& B, const QTransform& SourceToI
             QPainterPath shape;
             shape.addPolygon(SourceToImage.map(QPolygonF(sourceRect)));
             shape.closeSubpath();
-            TDib dib;
-            dib.Width = source.width();
-            dib.Height = source.height();
-            dib.Pixels.resize(std::size_t(dib.Width) * std::size_t(dib.Height));
-            for (int y = 0; y < dib.Height; ++y)
-                std::copy_n(reinterpret_cast<const Cardinal*>(source.constScanLine(y)), dib.Width,
-                            dib.Pixels.begin() + std::ptrdiff_t(y) * dib.Width);
             if (!SourceToImage.isInvertible()) return;
-            const QTransform toLayer = SourceToImage * QTransform::fromTranslate(-box.left(), -box.top());
+            const QRect part = sourceRect.toAlignedRect();
+            const QTransform toLayer = QTransform::fromTranslate(part.x(), part.y()) * SourceToImage *
+                                       QTransform::fromTranslate(-box.left(), -box.top());
             QImage* layer = static_cast<QImage*>(q.device());
             q.end();
             QPainterPath placed = QTransform::fromTranslate(-box.left(), -box.top()).map(shape);
-            FillWithPaint(*layer, placed, nullptr, TBitmapPaint(dib, toLayer.inverted()), true, false);
+            FillWithPaint(*layer, placed, nullptr, TBitmapPaint(Part(source, part), toLayer.inverted()), true, false);
         } else {
             q.setPen(Qt::NoPen);
             q.setBrush(Qt::black);

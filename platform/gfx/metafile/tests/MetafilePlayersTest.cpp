@@ -351,6 +351,14 @@ TEST(MetafilePlayersTest, AMaskedIconDrawsTheIconAloneWithoutItsBox) {
         EXPECT_EQ(At(*icon, 20, 50), Green);
         EXPECT_EQ(At(*icon, 80, 50), None);
     }
+    // A mask copied from the top two rows of a bitmap whose bottom row is
+    // black, enlarged fifty times: smoothed, it reads no row beyond its
+    // part, so no grey line shows along the icon's lower edge (white
+    // ANDed leaves the picture as it was: undrawn).
+    const AnsiString tall = Bitmap24(2, {{0x000000, 0x000000}, {0xFFFFFF, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF}});
+    const TMetafileImage part =
+        Translate(Placeable(0, 0, 100, 100, 96, {DibStretchBlt(tall, 0x008800C6, 0, 0, 2, 2, 0, 0, 100, 100)}));
+    for (const Integer y : {50, 90, 97, 99}) EXPECT_EQ(At(part, 50, y), None) << y;
 }
 
 TEST(MetafilePlayersTest, ACopiedBitmapIsReadFromItsTopAndADrawnOneFromItsBottom) {
