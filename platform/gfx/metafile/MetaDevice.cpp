@@ -279,7 +279,14 @@ struct TMetaDevice::TImpl {
         case BS_HATCHED: {
             static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-            return QBrush(Colour(b.Color), b.Hatch < 6 ? hatches[b.Hatch] : Qt::SolidPattern);
+            if (b.Hatch < 6) return QBrush(Colour(b.Color), hatches[b.Hatch]);
+            // Past the patterns a solid colour: the brush's own (6, 7), the
+            // text colour (8, 9) or the background colour (10, 11), as they
+            // are when it paints.
+            const Cardinal colour = b.Hatch == 8 || b.Hatch == 9    ? S.TextColour
+                                    : b.Hatch == 10 || b.Hatch == 11 ? S.BkColour
+                                                                     : b.Color;
+            return QBrush(Colour(colour), Qt::SolidPattern);
         }
         case BS_PATTERN:
         case BS_DIBPATTERN:

@@ -332,6 +332,21 @@ TEST(MetafilePlayersTest, AMonochromePatternBrushTakesTheTextAndBackgroundColour
     EXPECT_TRUE(own == Black || own == White) << std::hex << own;
 }
 
+TEST(MetafilePlayersTest, HatchesPastThePatternsAreSolidInTheBrushTextOrBackgroundColour) {
+    // A blue hatched brush of each solid kind, the text colour green and
+    // the background red when it paints: 6 and 7 the brush's own colour,
+    // 8 and 9 the text colour, 10 and 11 the background colour.
+    const auto filled = [](Int64 Hatch) {
+        const AnsiString brush =
+            EmfRecord(39, Le({{1, 4}, {2, 4}, {0xFF0000, 4}, {Hatch, 4}})) + EmfRecord(37, Le({{1, 4}}));
+        return At(Translate(Emf({brush, EmfRecord(24, Le({{0x00FF00, 4}})), EmfRecord(25, Le({{0x0000FF, 4}})),
+                                 EmfNoPen(), EmfRecord(43, Le({{0, 4}, {0, 4}, {100, 4}, {100, 4}}))})),
+                  50, 50);
+    };
+    const Cardinal expected[] = {Blue, Blue, Green, Green, Red, Red};
+    for (Int64 hatch = 6; hatch <= 11; ++hatch) EXPECT_EQ(filled(hatch), expected[hatch - 6]) << hatch;
+}
+
 TEST(MetafilePlayersTest, AMaskedIconDrawsTheIconAloneWithoutItsBox) {
     // An icon of two pixels: a mask (black: the icon, white: around it)
     // ANDed in, then its image (the icon's colour, black around it) XORed
