@@ -159,18 +159,12 @@ void DrawBlt(const TBltTarget& T, const TMetaBlt& B, const QTransform& SourceToI
         // A pattern tiled by our own paint, from the brush's origin.
         const QImage tile = Brush.textureImage();
         if (tile.isNull() || tile.format() != QImage::Format_ARGB32_Premultiplied) return;
-        TDib dib;
-        dib.Width = tile.width();
-        dib.Height = tile.height();
-        dib.Pixels.resize(std::size_t(dib.Width) * std::size_t(dib.Height));
-        for (int y = 0; y < dib.Height; ++y)
-            std::copy_n(reinterpret_cast<const Cardinal*>(tile.constScanLine(y)), dib.Width,
-                        dib.Pixels.begin() + std::ptrdiff_t(y) * dib.Width);
         QPainterPath shape, clip;
         shape.addPolygon(Dest);
         shape.closeSubpath();
         if (T.Clip) clip.addRegion(*T.Clip);
-        const TBitmapPaint paint(dib, QTransform::fromTranslate(-BrushOrigin.x(), -BrushOrigin.y()), true);
+        const TBitmapPaint paint(Part(tile, tile.rect()), QTransform::fromTranslate(-BrushOrigin.x(), -BrushOrigin.y()),
+                                 true);
         FillWithPaint(T.Image, shape, T.Clip ? &clip : nullptr, paint, false, false);
         return;
     }
