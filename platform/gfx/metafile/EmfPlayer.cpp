@@ -361,6 +361,18 @@ private:
         pen.Width = r.U(32);
         pen.Color = r.U(40) & 0xFFFFFF;
         if (r.U(36) == 1) pen.Style = (pen.Style & ~0xFu) | 5;  // a null brush draws nothing
+        // A hatched brush, or a bitmap of the pen's own (a plain pattern, or
+        // one whose colour field says how its colour table is read).
+        const Cardinal brushStyle = r.U(36);
+        if (brushStyle == BS_HATCHED || brushStyle == BS_PATTERN || brushStyle == BS_DIBPATTERN ||
+            brushStyle == BS_DIBPATTERNPT) {
+            TMetaBrush brush;
+            brush.Style = brushStyle == BS_DIBPATTERNPT ? BS_DIBPATTERN : brushStyle;
+            brush.Color = pen.Color;
+            brush.Hatch = r.U(44);
+            if (brushStyle != BS_HATCHED) brush.Pattern = Dib(r, 12, brushStyle != BS_PATTERN && r.U(40) == 1);
+            if (brushStyle == BS_HATCHED || brush.Pattern) pen.Brush = brush;
+        }
         // A cosmetic pen is one pixel whatever its width says.
         if ((pen.Style & 0x10000) == 0) pen.Width = 0;
         const std::size_t entries = std::min<std::size_t>(r.U(48), 16);
@@ -383,7 +395,8 @@ private:
             return v(0) | (v(1) << 8) | (v(2) << 16);
         };
         const std::size_t partsAt = 36 + 16 * vertices;
-        const TMetaPen none{5, 0, 0, {}};
+        TMetaPen none;
+        none.Style = 5;
         D.Save();
         D.SetPen(none);
         for (std::size_t p = 0; p < parts; ++p) {

@@ -43,7 +43,6 @@ enum : Cardinal {
 };
 enum : Cardinal { PS_STYLE_MASK = 0xF, PS_ENDCAP_MASK = 0xF00, PS_JOIN_MASK = 0xF000, PS_GEOMETRIC = 0x10000 };
 enum : Cardinal { PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000 };
-enum : Cardinal { BS_SOLID = 0, BS_NULL, BS_HATCHED, BS_PATTERN, BS_INDEXED, BS_DIBPATTERN, BS_DIBPATTERNPT };
 enum : Integer { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
 enum : Cardinal { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 enum : Cardinal { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24 };
@@ -226,12 +225,12 @@ struct TMetaDevice::TImpl {
     bool NullPen() const { return (S.Pen.Style & PS_STYLE_MASK) == PS_NULL; }
     bool NullBrush() const { return S.Brush.Style == BS_NULL; }
 
-    QPen MakePen(const QTransform& t) const {
+    QPen MakePen(const QTransform& t) {
         const TMetaPen& pen = S.Pen;
         const Cardinal style = pen.Style & PS_STYLE_MASK;
         if (style == PS_NULL) return QPen(Qt::NoPen);
         const double width = PenWidth(t);
-        QPen q(Colour(pen.Color), width);
+        QPen q(pen.Brush ? MakeBrush(*pen.Brush) : QBrush(Colour(pen.Color)), width);
         const Cardinal cap = pen.Style & PS_ENDCAP_MASK, join = pen.Style & PS_JOIN_MASK;
         q.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
         q.setJoinStyle(join == PS_JOIN_BEVEL  ? Qt::BevelJoin
@@ -272,6 +271,9 @@ struct TMetaDevice::TImpl {
                                 qsizetype(Dib.Width) * 4, QImage::Format_ARGB32_Premultiplied);
         return at->second;
     }
+
+    // A hatch's gaps show the background colour where the mode is opaque.
+    static bool Hatched(const QBrush& b) { return b.style() >= Qt::HorPattern && b.style() <= Qt::DiagCrossPattern; }
 
     QBrush MakeBrush(const TMetaBrush& b) {
         switch (b.Style) {
@@ -357,15 +359,18 @@ struct TMetaDevice::TImpl {
             if (Fill) {
                 p.save();
                 if (Box) p.setRenderHint(QPainter::Antialiasing, false);
-                if (brush.style() >= Qt::HorPattern && brush.style() <= Qt::DiagCrossPattern &&
-                    S.BkMode == OPAQUE)
-                    p.fillPath(fill, Colour(S.BkColour));
+                if (Hatched(brush) && S.BkMode == OPAQUE) p.fillPath(fill, Colour(S.BkColour));
                 p.fillPath(fill, brush);
                 p.restore();
             }
             // The system runs a pen through the middle of the pixels its
             // points name, where a fill's edge runs along their corners: a
             // thin line on row 5 is that row, not halves of rows 4 and 5.
+            if (Stroke && Hatched(pen.brush()) && S.BkMode == OPAQUE) {
+                QPen back = pen;
+                back.setBrush(Colour(S.BkColour));
+                p.strokePath(stroke.translated(0.5, 0.5), back);
+            }
             if (Stroke) p.strokePath(stroke.translated(0.5, 0.5), pen);
         };
         if (S.Rop2 == R2_COPYPEN) {

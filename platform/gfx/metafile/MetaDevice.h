@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,18 +54,23 @@ struct TMetaXForm {
 };
 
 // Colours are 0x00BBGGRR, as the files store them.
-struct TMetaPen {
-    Cardinal Style = 0;  // PS_* style, end cap, join and type bits
-    double Width = 0;    // logical units; 0 and cosmetic pens: one pixel
-    Cardinal Color = 0;
-    std::vector<double> Dashes;  // PS_USERSTYLE lengths, logical units
-};
+enum : Cardinal { BS_SOLID = 0, BS_NULL, BS_HATCHED, BS_PATTERN, BS_INDEXED, BS_DIBPATTERN, BS_DIBPATTERNPT };
 
 struct TMetaBrush {
     Cardinal Style = 0;  // BS_*
     Cardinal Color = 0xFFFFFF;
     Cardinal Hatch = 0;
     std::shared_ptr<const TDib> Pattern;
+};
+
+struct TMetaPen {
+    Cardinal Style = 0;  // PS_* style, end cap, join and type bits
+    double Width = 0;    // logical units; 0 and cosmetic pens: one pixel
+    Cardinal Color = 0;
+    std::vector<double> Dashes;  // PS_USERSTYLE lengths, logical units
+    // A geometric pen's brush when it is hatched or a bitmap: its lines are
+    // painted with it instead of the colour.
+    std::optional<TMetaBrush> Brush;
 };
 
 struct TMetaFont {

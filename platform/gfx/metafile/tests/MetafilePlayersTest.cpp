@@ -347,6 +347,57 @@ TEST(MetafilePlayersTest, HatchesPastThePatternsAreSolidInTheBrushTextOrBackgrou
     for (Int64 hatch = 6; hatch <= 11; ++hatch) EXPECT_EQ(filled(hatch), expected[hatch - 6]) << hatch;
 }
 
+TEST(MetafilePlayersTest, AWidePenPaintsWithItsHatchedOrBitmapBrush) {
+    // A geometric pen 40 units wide with flat ends, drawn down the middle of
+    // the picture; the text colour green, the background red.
+    const auto drawn = [](const AnsiString& Pen, Int64 BkMode) {
+        return Translate(Emf({Pen + EmfRecord(37, Le({{1, 4}})), EmfRecord(24, Le({{0x00FF00, 4}})),
+                              EmfRecord(25, Le({{0x0000FF, 4}})), EmfRecord(18, Le({{BkMode, 4}})),
+                              EmfRecord(27, Le({{50, 4}, {10, 4}})), EmfRecord(54, Le({{50, 4}, {90, 4}}))}));
+    };
+    // Handle, bitmap fields, style, width, brush style, colour, hatch, no
+    // dash entries, then the bitmap.
+    const auto pen = [](Int64 BrushStyle, Int64 Colour, Int64 Hatch, const AnsiString& Bitmap = "") {
+        const Int64 info = Bitmap.empty() ? 0 : 40;
+        return EmfRecord(95, Le({{1, 4}, {52, 4}, {info, 4}, {52 + info, 4}, {Int64(Bitmap.size()) - info, 4},
+                                 {0x10200, 4}, {40, 4}, {BrushStyle, 4}, {Colour, 4}, {Hatch, 4}, {0, 4}}) +
+                                 Bitmap);
+    };
+    // Its brush a blue cross hatch (4) or the text colour's solid kind (8).
+    const auto line = [&](Int64 Hatch, Int64 BkMode) { return drawn(pen(2, 0xFF0000, Hatch), BkMode); };
+    // Transparent: the hatch's lines in blue, nothing between them.
+    int blue = 0, none = 0, other = 0;
+    const TMetafileImage cross = line(4, 1);
+    for (Integer y = 30; y < 70; ++y)
+        for (Integer x = 40; x < 60; ++x) {
+            const Cardinal c = At(cross, x, y);
+            (c == Blue ? blue : c == None ? none : other) += 1;
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(none, 300);
+    EXPECT_EQ(other, 0);
+    // Opaque: red between the lines.
+    const TMetafileImage opaque = line(4, 2);
+    int red = 0;
+    for (Integer y = 30; y < 70; ++y)
+        for (Integer x = 40; x < 60; ++x) {
+            const Cardinal c = At(opaque, x, y);
+            ASSERT_TRUE(c == Blue || c == Red) << x << ", " << y << ": " << std::hex << c;
+            red += c == Red;
+        }
+    EXPECT_EQ(red, none);
+    EXPECT_EQ(At(line(8, 1), 50, 50), Green);
+    // A bitmap of its own: a checker of red and blue pixels, tiled.
+    const TMetafileImage checker = drawn(pen(6, 0, 0, Bitmap24(2, {{0xFF0000, 0x0000FF}, {0x0000FF, 0xFF0000}})), 1);
+    int reds = 0, blues = 0;
+    for (Integer x = 40; x < 60; ++x) {
+        reds += At(checker, x, 50) == Red;
+        blues += At(checker, x, 50) == Blue;
+    }
+    EXPECT_EQ(reds, 10);
+    EXPECT_EQ(blues, 10);
+}
+
 TEST(MetafilePlayersTest, AMaskedIconDrawsTheIconAloneWithoutItsBox) {
     // An icon of two pixels: a mask (black: the icon, white: around it)
     // ANDed in, then its image (the icon's colour, black around it) XORed
