@@ -360,10 +360,10 @@ private:
         pen.Style = r.U(28);
         pen.Width = r.U(32);
         pen.Color = r.U(40) & 0xFFFFFF;
-        if (r.U(36) == 1) pen.Style = (pen.Style & ~0xFu) | 5;  // a null brush draws nothing
+        const Cardinal brushStyle = r.U(36);
+        if (brushStyle == BS_NULL) pen.Style = (pen.Style & ~0xFu) | 5;  // draws nothing
         // A hatched brush, or a bitmap of the pen's own (a plain pattern, or
         // one whose colour field says how its colour table is read).
-        const Cardinal brushStyle = r.U(36);
         if (brushStyle == BS_HATCHED || brushStyle == BS_PATTERN || brushStyle == BS_DIBPATTERN ||
             brushStyle == BS_DIBPATTERNPT) {
             TMetaBrush brush;

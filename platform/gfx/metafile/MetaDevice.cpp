@@ -366,12 +366,13 @@ struct TMetaDevice::TImpl {
             // The system runs a pen through the middle of the pixels its
             // points name, where a fill's edge runs along their corners: a
             // thin line on row 5 is that row, not halves of rows 4 and 5.
+            const QPainterPath line = stroke.translated(0.5, 0.5);
             if (Stroke && Hatched(pen.brush()) && S.BkMode == OPAQUE) {
                 QPen back = pen;
                 back.setBrush(Colour(S.BkColour));
-                p.strokePath(stroke.translated(0.5, 0.5), back);
+                p.strokePath(line, back);
             }
-            if (Stroke) p.strokePath(stroke.translated(0.5, 0.5), pen);
+            if (Stroke) p.strokePath(line, pen);
         };
         if (S.Rop2 == R2_COPYPEN) {
             QPainter& p = *Painter;

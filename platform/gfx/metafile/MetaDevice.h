@@ -53,9 +53,10 @@ struct TMetaXForm {
     double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
 };
 
-// Colours are 0x00BBGGRR, as the files store them.
+// Brush styles as the files number them.
 enum : Cardinal { BS_SOLID = 0, BS_NULL, BS_HATCHED, BS_PATTERN, BS_INDEXED, BS_DIBPATTERN, BS_DIBPATTERNPT };
 
+// Colours are 0x00BBGGRR, as the files store them.
 struct TMetaBrush {
     Cardinal Style = 0;  // BS_*
     Cardinal Color = 0xFFFFFF;

@@ -150,8 +150,8 @@ void DrawBlt(const TBltTarget& T, const TMetaBlt& B, const QTransform& SourceToI
         const bool upright = toImage.m12() == 0 && toImage.m21() == 0;
         const Cardinal alpha = B.Blend ? Cardinal(std::clamp(B.ConstantAlpha, 0, 255)) : 255;
         const QRect part = sourceRect.toAlignedRect();
-        const TBitmapPaint paint(Part(source, part), (QTransform::fromTranslate(part.x(), part.y()) * toImage).inverted(),
-                                 false, 0, alpha);
+        const QTransform imageToPart = (QTransform::fromTranslate(part.x(), part.y()) * toImage).inverted();
+        const TBitmapPaint paint(Part(source, part), imageToPart, false, 0, alpha);
         FillWithPaint(T.Image, shape, T.Clip ? &clip : nullptr, paint, false, !upright);
         return;
     }
