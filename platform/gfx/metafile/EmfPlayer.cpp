@@ -509,14 +509,14 @@ void TEmfPlayer::Record(const TRecord& r) {
         brush.Style = r.U(12);
         brush.Color = r.U(16) & 0xFFFFFF;
         brush.Hatch = r.U(20);
-        if (brush.Style >= 3 && brush.Style != 4) brush.Style = 0;
+        if (brush.Style >= BS_PATTERN && brush.Style != BS_INDEXED) brush.Style = BS_SOLID;
         D.PutBrush(Integer(r.U(8)), brush);
         break;
     }
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT: {
         TMetaBrush brush;
-        brush.Style = r.Type == EMR_CREATEMONOBRUSH ? 3 : 5;
+        brush.Style = r.Type == EMR_CREATEMONOBRUSH ? BS_PATTERN : BS_DIBPATTERN;
         brush.Pattern = Dib(r, 16, r.U(12) == 1);
         D.PutBrush(Integer(r.U(8)), brush);
         break;

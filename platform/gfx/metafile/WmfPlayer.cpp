@@ -280,7 +280,7 @@ void TWmfPlayer::Record(const TRecord& r) {
         brush.Style = r.U(0);
         brush.Color = r.U32At(1) & 0xFFFFFF;
         brush.Hatch = r.U(3);
-        if (brush.Style >= 3 && brush.Style != 4) brush.Style = 0;  // patterns need a bitmap
+        if (brush.Style >= BS_PATTERN && brush.Style != BS_INDEXED) brush.Style = BS_SOLID;  // patterns need a bitmap
         D.PutBrush(D.FreeHandle(), brush);
         break;
     }
@@ -316,14 +316,14 @@ void TWmfPlayer::Record(const TRecord& r) {
         // drawn in the text and background colours, as bitmaps of the
         // device are; any other style is the bitmap's own colours.
         TMetaBrush brush;
-        brush.Style = r.U(0) == 3 ? 3 : 5;
-        brush.Pattern = Dib(r, 10, r.U(0) != 3 && r.U(1) == 1);
+        brush.Style = r.U(0) == BS_PATTERN ? BS_PATTERN : BS_DIBPATTERN;
+        brush.Pattern = Dib(r, 10, r.U(0) != BS_PATTERN && r.U(1) == 1);
         D.PutBrush(D.FreeHandle(), brush);
         break;
     }
     case 0x01F9: {  // CreatePatternBrush: an old bitmap's header, 18 bytes unused, its rows
         TMetaBrush brush;
-        brush.Style = 3;
+        brush.Style = BS_PATTERN;
         if (r.Size >= 6 + 14 + 18) {
             std::vector<Byte> bitmap(r.P + 6, r.P + 16);
             bitmap.insert(bitmap.end(), r.P + 6 + 14 + 18, r.P + r.Size);
